@@ -1,0 +1,44 @@
+// The 36-byte frame of the sensor link as pure functions over byte buffers.
+// Shared by the program's frame layer and by the simulated sensor, so that
+// both sides of the wire are built from one definition.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace frame {
+
+constexpr int kDataWords = 16;                       // data words per frame
+constexpr int kFrameBytes = kDataWords * 2 + 4;      // 36: sync, command, data
+constexpr std::uint16_t kRequestSync = 0x0055;       // every request starts 00 55
+constexpr std::uint16_t kAnswerSync = 0x00AA;        // the sensor's echo answer
+
+// Word i of a byte block, most significant byte first; bytes taken unsigned.
+inline std::uint16_t GetWord(const unsigned char *bytes, int index) {
+    return static_cast<std::uint16_t>((bytes[2 * index] << 8) | bytes[2 * index + 1]);
+}
+
+inline void PutWord(unsigned char *bytes, int index, std::uint16_t value) {
+    bytes[2 * index] = static_cast<unsigned char>(value >> 8);
+    bytes[2 * index + 1] = static_cast<unsigned char>(value & 0xFF);
+}
+
+// Builds a whole frame into out[0..35].
+inline void Encode(unsigned char *out, std::uint16_t sync, std::uint16_t command,
+                   const std::uint16_t *words) {
+    PutWord(out, 0, sync);
+    PutWord(out, 1, command);
+    for (int i = 0; i < kDataWords; ++i) PutWord(out + 4, i, words[i]);
+}
+
+inline std::uint16_t SyncOf(const unsigned char *frame) { return GetWord(frame, 0); }
+inline std::uint16_t CommandOf(const unsigned char *frame) { return GetWord(frame, 1); }
+
+// Decodes count data words (bytes 4 onwards); a count of 0 or less decodes
+// nothing, a count above 16 is cut to 16 so that nothing is read past a frame.
+inline void DecodeWords(const unsigned char *frame, std::uint16_t *words, int count) {
+    if (count > kDataWords) count = kDataWords;
+    for (int i = 0; i < count; ++i) words[i] = GetWord(frame + 4, i);
+}
+
+}  // namespace frame
