@@ -1,0 +1,114 @@
+// Run-time start, panels and the event loop.
+#include "platform/panel_file.h"
+#include "platform/panel_model.h"
+#include "platform/rs232.h"
+#include "platform/userint.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+struct LoopState {
+    QEventLoop *running = nullptr;
+    bool quitRequested = false;
+    int returnCode = 0;
+};
+LoopState &Loop() {
+    static LoopState state;
+    return state;
+}
+}  // namespace
+
+int InitCVIRTE(int argc, char **argv) {
+    if (QApplication::instance()) return 0;
+    static int storedArgc = 0;
+    static char **storedArgv = nullptr;
+    storedArgc = argc;
+    storedArgv = argv;
+    // Lives until the process ends: destroying it from a static destructor,
+    // after Qt's own clean-up, crashes.
+    new QApplication(storedArgc, storedArgv);
+    QApplication::setApplicationName(QStringLiteral("vivozi-ravor"));
+    QFont font = QApplication::font();
+    font.setPointSize(9);
+    QApplication::setFont(font);
+    return 0;
+}
+
+int LoadPanel(int parent, const char *fileName, int resource) {
+    if (!QApplication::instance() || parent != 0 || !fileName) return UIE_BadPanel;
+    QString path = QString::fromLocal8Bit(fileName);
+    if (QDir::isRelativePath(path)) path = QDir(QApplication::applicationDirPath()).filePath(path);
+    QString error;
+    const int handle = LoadPanelFromFile(path, resource, &error);
+    if (handle < 0) std::fprintf(stderr, "vivozi-ravor: %s\n", error.toLocal8Bit().constData());
+    return handle;
+}
+
+int DisplayPanel(int panel) {
+    Panel *p = FindPanel(panel);
+    if (!p) return UIE_BadPanel;
+    p->window->show();
+    p->window->raise();
+    return 0;
+}
+
+int HidePanel(int panel) {
+    Panel *p = FindPanel(panel);
+    if (!p) return UIE_BadPanel;
+    p->window->hide();
+    return 0;
+}
+
+int DiscardPanel(int panel) {
+    Panel *p = FindPanel(panel);
+    if (!p) return UIE_BadPanel;
+    QWidget *window = p->window;
+    AllPanels().erase(panel);
+    window->hide();
+    window->deleteLater();
+    return 0;
+}
+
+int RunUserInterface() {
+    LoopState &s = Loop();
+    if (!s.quitRequested) {
+        QEventLoop loop;
+        s.running = &loop;
+        loop.exec();
+        s.running = nullptr;
+    }
+    s.quitRequested = false;
+    ServiceComNotifications();
+    return s.returnCode;
+}
+
+int QuitUserInterface(int returnCode) {
+    LoopState &s = Loop();
+    s.quitRequested = true;
+    s.returnCode = returnCode;
+    if (s.running) s.running->exit(returnCode);
+    return 0;
+}
+
+int ProcessSystemEvents() {
+    if (!QCoreApplication::instance()) return 0;
+    // A waiting loop calls this over and over: when nothing is pending, sleep
+    // until the next event, but never longer than about a millisecond.
+    static QTimer *wake = [] {
+        auto *t = new QTimer(QCoreApplication::instance());
+        t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
+        return t;
+    }();
+    wake->start(1);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    wake->stop();
+    ServiceComNotifications();
+    return 0;
+}

@@ -1,0 +1,288 @@
+#include "platform/graph_view.h"
+
+#include "platform/userint.h"
+
+#include <algorithm>
+
+namespace {
+QColor Rgb(int color) { return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
+
+void StyleAxes(QCustomPlot *plot) {
+    plot->setBackground(QColor(0xFB, 0xFB, 0xFB));
+    plot->axisRect()->setBackground(Qt::white);
+    for (QCPAxis *a : {plot->xAxis, plot->yAxis}) {
+        a->grid()->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 0, Qt::DotLine));
+        a->setTickLabelFont(QFont(plot->font().family(), 8));
+    }
+    plot->setNotAntialiasedElements(QCP::aeAll);  // crisp bars, cheaper redraws
+}
+}  // namespace
+
+GraphView::GraphView(int cursorCount, QWidget *parent) : QCustomPlot(parent) {
+    StyleAxes(this);
+    addLayer("cursors", layer("main"), QCustomPlot::limAbove);
+    cursors_.resize(static_cast<std::size_t>(std::max(cursorCount, 0)));
+    for (Cursor &c : cursors_) {
+        c.line = new QCPItemStraightLine(this);
+        c.line->setLayer("cursors");
+        c.line->setPen(QPen(Qt::black, 1, Qt::DashLine));
+        c.marker = new QCPItemTracer(this);
+        c.marker->setLayer("cursors");
+        c.marker->setStyle(QCPItemTracer::tsSquare);
+        c.marker->setSize(7);
+        c.marker->setPen(QPen(Qt::black));
+        c.marker->setBrush(Qt::black);
+        moveCursorItems(c);
+    }
+}
+
+QCPAxis *GraphView::axis(int which) const { return which == VAL_XAXIS ? xAxis : yAxis; }
+
+void GraphView::scheduleReplot() { replot(QCustomPlot::rpQueuedReplot); }
+
+void GraphView::setCursorColor(int cursor, int color) {
+    if (cursor < 1 || cursor > static_cast<int>(cursors_.size())) return;
+    Cursor &c = cursors_[static_cast<std::size_t>(cursor - 1)];
+    c.line->setPen(QPen(Rgb(color), 1, Qt::DashLine));
+    c.marker->setPen(QPen(Rgb(color)));
+    c.marker->setBrush(Rgb(color));
+    scheduleReplot();
+}
+
+void GraphView::moveCursorItems(Cursor &c) {
+    c.line->point1->setCoords(c.x, 0.0);
+    c.line->point2->setCoords(c.x, 1.0);
+    c.marker->position->setCoords(c.x, c.y);
+}
+
+bool GraphView::setCursor(int cursor, double x, double y) {
+    if (cursor < 1 || cursor > static_cast<int>(cursors_.size())) return false;
+    Cursor &c = cursors_[static_cast<std::size_t>(cursor - 1)];
+    c.x = x;
+    c.y = y;
+    moveCursorItems(c);
+    scheduleReplot();
+    return true;
+}
+
+bool GraphView::cursor(int cursor, double *x, double *y) const {
+    if (cursor < 1 || cursor > static_cast<int>(cursors_.size())) return false;
+    const Cursor &c = cursors_[static_cast<std::size_t>(cursor - 1)];
+    if (x) *x = c.x;
+    if (y) *y = c.y;
+    return true;
+}
+
+int GraphView::plotXY(const double *x, const double *y, int n, bool thick, bool dashed, int color) {
+    if (!x || !y || n < 0) return UIE_BadValue;
+    auto slot = std::find_if(xy_.begin(), xy_.end(), [](const XYSlot &s) { return s.handle == 0; });
+    if (slot == xy_.end()) {
+        xy_.push_back({addGraph(), 0});
+        xyColors_.push_back(0);
+        xyThick_.push_back(false);
+        slot = xy_.end() - 1;
+    }
+    const std::size_t index = static_cast<std::size_t>(slot - xy_.begin());
+    QCPGraph *g = slot->graph;
+    // Refill the graph's container in place: same size, no new allocation.
+    auto data = g->data();
+    data->clear();
+    for (int i = 0; i < n; ++i) data->add(QCPGraphData(x[i], y[i]));
+    g->setLineStyle(QCPGraph::lsLine);
+    g->setPen(QPen(Rgb(color), thick ? 2.5 : 1.0, dashed ? Qt::DashLine : Qt::SolidLine));
+    g->setVisible(true);
+    slot->handle = nextHandle_++;
+    xyColors_[index] = color;
+    xyThick_[index] = thick;
+    for (int a : {VAL_XAXIS, VAL_LEFT_YAXIS})
+        if (autoscale_[a]) axis(a)->rescale();
+    scheduleReplot();
+    return slot->handle;
+}
+
+int GraphView::plotRectangle(double x1, double y1, double x2, double y2, int color, int fillColor) {
+    auto slot = std::find_if(rects_.begin(), rects_.end(), [](const RectSlot &s) { return s.handle == 0; });
+    if (slot == rects_.end()) {
+        auto *rect = new QCPItemRect(this);
+        rect->setClipToAxisRect(true);
+        rects_.push_back({rect, 0, 0, 0});
+        slot = rects_.end() - 1;
+    }
+    QCPItemRect *r = slot->rect;
+    r->topLeft->setCoords(std::min(x1, x2), std::max(y1, y2));
+    r->bottomRight->setCoords(std::max(x1, x2), std::min(y1, y2));
+    r->setPen(QPen(Rgb(color)));
+    r->setBrush(QBrush(Rgb(fillColor)));
+    r->setVisible(true);
+    slot->handle = nextHandle_++;
+    slot->color = color;
+    slot->fill = fillColor;
+    scheduleReplot();
+    return slot->handle;
+}
+
+bool GraphView::deletePlot(int handle) {
+    bool found = false;
+    for (XYSlot &s : xy_)
+        if (s.handle != 0 && (handle == VAL_ALL_PLOTS || s.handle == handle)) {
+            s.handle = 0;
+            s.graph->setVisible(false);
+            found = true;
+        }
+    for (RectSlot &s : rects_)
+        if (s.handle != 0 && (handle == VAL_ALL_PLOTS || s.handle == handle)) {
+            s.handle = 0;
+            s.rect->setVisible(false);
+            found = true;
+        }
+    scheduleReplot();
+    return found || handle == VAL_ALL_PLOTS;
+}
+
+void GraphView::setRange(int which, double min, double max) {
+    autoscale_[which == VAL_XAXIS ? 0 : 1] = false;
+    axis(which)->setRange(min, max);
+    scheduleReplot();
+}
+
+void GraphView::setAutoscale(int which) {
+    autoscale_[which == VAL_XAXIS ? 0 : 1] = true;
+    axis(which)->rescale();
+    scheduleReplot();
+}
+
+void GraphView::range(int which, int *mode, double *min, double *max) const {
+    const QCPRange r = axis(which)->range();
+    if (mode) *mode = autoscale_[which == VAL_XAXIS ? 0 : 1] ? VAL_AUTOSCALE : VAL_MANUAL;
+    if (min) *min = r.lower;
+    if (max) *max = r.upper;
+}
+
+std::vector<PlotInfo> GraphView::plots() const {
+    std::vector<PlotInfo> out;
+    for (std::size_t i = 0; i < xy_.size(); ++i) {
+        if (xy_[i].handle == 0) continue;
+        PlotInfo p;
+        p.kind = PlotInfo::XY;
+        p.handle = xy_[i].handle;
+        p.color = xyColors_[i];
+        p.thick = xyThick_[i];
+        for (const QCPGraphData &d : *xy_[i].graph->data()) {
+            p.xs.push_back(d.key);
+            p.ys.push_back(d.value);
+        }
+        out.push_back(std::move(p));
+    }
+    for (const RectSlot &s : rects_) {
+        if (s.handle == 0) continue;
+        PlotInfo p;
+        p.kind = PlotInfo::Rectangle;
+        p.handle = s.handle;
+        p.x1 = s.rect->topLeft->coords().x();
+        p.y2 = s.rect->topLeft->coords().y();
+        p.x2 = s.rect->bottomRight->coords().x();
+        p.y1 = s.rect->bottomRight->coords().y();
+        p.color = s.color;
+        p.fillColor = s.fill;
+        out.push_back(std::move(p));
+    }
+    std::sort(out.begin(), out.end(), [](const PlotInfo &a, const PlotInfo &b) { return a.handle < b.handle; });
+    return out;
+}
+
+StripChartView::StripChartView(int traces, int pointsPerScreen, QWidget *parent)
+    : QCustomPlot(parent) {
+    StyleAxes(this);
+    points_ = std::max(pointsPerScreen, 2);
+    setTraceCount(traces);
+}
+
+void StripChartView::setTraceCount(int traces) {
+    traces = std::clamp(traces, 1, 64);
+    if (traces == traceCount()) return;
+    history_.assign(static_cast<std::size_t>(traces), std::vector<double>(static_cast<std::size_t>(points_), 0.0));
+    colors_.resize(static_cast<std::size_t>(traces), 0x000000);
+    head_ = filled_ = 0;
+    rebuild();
+}
+
+void StripChartView::setPointsPerScreen(int points) {
+    points = std::clamp(points, 2, 100000);
+    if (points == points_) return;
+    points_ = points;
+    for (auto &h : history_) h.assign(static_cast<std::size_t>(points_), 0.0);
+    head_ = filled_ = 0;
+    rebuild();
+}
+
+void StripChartView::rebuild() {
+    clearGraphs();
+    for (std::size_t t = 0; t < history_.size(); ++t) {
+        QCPGraph *g = addGraph();
+        g->setPen(QPen(Rgb(colors_[t]), 1.5));
+    }
+    xAxis->setRange(0, points_ - 1);
+    refreshGraphs();
+}
+
+bool StripChartView::setTraceColor(int trace, int color) {
+    if (trace < 1 || trace > traceCount()) return false;
+    colors_[static_cast<std::size_t>(trace - 1)] = color;
+    graph(trace - 1)->setPen(QPen(Rgb(color), 1.5));
+    replot(QCustomPlot::rpQueuedReplot);
+    return true;
+}
+
+int StripChartView::traceColor(int trace) const {
+    if (trace < 1 || trace > traceCount()) return -1;
+    return colors_[static_cast<std::size_t>(trace - 1)];
+}
+
+void StripChartView::append(const double *values, int count) {
+    const int traces = traceCount();
+    if (!values || count <= 0) return;
+    for (int p = 0; p + traces <= count; p += traces) {
+        for (int t = 0; t < traces; ++t) history_[static_cast<std::size_t>(t)][static_cast<std::size_t>(head_)] = values[p + t];
+        head_ = (head_ + 1) % points_;
+        filled_ = std::min(filled_ + 1, points_);
+    }
+    refreshGraphs();
+}
+
+std::vector<double> StripChartView::visible(int trace) const {
+    std::vector<double> out;
+    if (trace < 1 || trace > traceCount()) return out;
+    const auto &h = history_[static_cast<std::size_t>(trace - 1)];
+    const int start = (head_ - filled_ + points_) % points_;
+    for (int i = 0; i < filled_; ++i) out.push_back(h[static_cast<std::size_t>((start + i) % points_)]);
+    return out;
+}
+
+void StripChartView::refreshGraphs() {
+    const int start = (head_ - filled_ + points_) % points_;
+    for (int t = 0; t < traceCount(); ++t) {
+        const auto &h = history_[static_cast<std::size_t>(t)];
+        auto data = graph(t)->data();
+        if (data->size() != filled_) {
+            // The screen grows until it is full; from then on the points are
+            // rewritten in place.
+            data->clear();
+            for (int i = 0; i < filled_; ++i) data->add(QCPGraphData(i, 0.0));
+        }
+        int i = 0;
+        for (auto it = data->begin(); it != data->end(); ++it, ++i)
+            it->value = h[static_cast<std::size_t>((start + i) % points_)];
+    }
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void StripChartView::setRange(double min, double max) {
+    yAxis->setRange(min, max);
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void StripChartView::range(int *mode, double *min, double *max) const {
+    if (mode) *mode = VAL_MANUAL;
+    if (min) *min = yAxis->range().lower;
+    if (max) *max = yAxis->range().upper;
+}

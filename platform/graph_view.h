@@ -1,0 +1,91 @@
+// The two plot widgets of the panels, wrapped once over QCustomPlot:
+// GraphView (XY plots, rectangles and numbered cursors) and StripChartView
+// (a scrolling history of several traces). Both redraw through a queued
+// replot, so many changes within one pass of the event loop cost one redraw,
+// and both reuse their plot objects instead of allocating per update.
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <vector>
+
+struct PlotInfo {
+    enum Kind { Rectangle, XY } kind = Rectangle;
+    int handle = 0;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // rectangle corners
+    int color = 0, fillColor = 0;           // 0xRRGGBB
+    bool thick = false;
+    std::vector<double> xs, ys;             // XY points
+};
+
+class GraphView : public QCustomPlot {
+    Q_OBJECT
+public:
+    GraphView(int cursorCount, QWidget *parent = nullptr);
+
+    void setCursorColor(int cursor, int color);
+    bool setCursor(int cursor, double x, double y);
+    bool cursor(int cursor, double *x, double *y) const;
+
+    int plotXY(const double *x, const double *y, int n, bool thick, bool dashed, int color);
+    int plotRectangle(double x1, double y1, double x2, double y2, int color, int fillColor);
+    bool deletePlot(int handle);  // VAL_ALL_PLOTS removes every plot, cursors stay
+
+    void setRange(int axis, double min, double max);
+    void setAutoscale(int axis);
+    void range(int axis, int *mode, double *min, double *max) const;
+
+    std::vector<PlotInfo> plots() const;
+
+private:
+    struct Cursor {
+        QCPItemStraightLine *line = nullptr;
+        QCPItemTracer *marker = nullptr;
+        double x = 0, y = 0;
+    };
+    struct XYSlot { QCPGraph *graph = nullptr; int handle = 0; };
+    struct RectSlot { QCPItemRect *rect = nullptr; int handle = 0; int color = 0, fill = 0; };
+
+    QCPAxis *axis(int which) const;
+    void moveCursorItems(Cursor &c);
+    void scheduleReplot();
+
+    std::vector<Cursor> cursors_;
+    std::vector<XYSlot> xy_;      // handle 0 = free for reuse
+    std::vector<RectSlot> rects_;
+    std::vector<int> xyColors_;
+    std::vector<bool> xyThick_;
+    int nextHandle_ = 1;
+    bool autoscale_[2] = {false, false};
+};
+
+class StripChartView : public QCustomPlot {
+    Q_OBJECT
+public:
+    StripChartView(int traces, int pointsPerScreen, QWidget *parent = nullptr);
+
+    void setTraceCount(int traces);
+    void setPointsPerScreen(int points);
+    int traceCount() const { return static_cast<int>(history_.size()); }
+    int pointsPerScreen() const { return points_; }
+    bool setTraceColor(int trace, int color);
+    int traceColor(int trace) const;
+
+    // Appends count values (the traces' points interleaved) and redraws.
+    void append(const double *values, int count);
+    // What the screen shows of one trace (1-based), oldest first.
+    std::vector<double> visible(int trace) const;
+
+    void setRange(double min, double max);
+    void range(int *mode, double *min, double *max) const;
+
+private:
+    void rebuild();
+    void refreshGraphs();
+
+    std::vector<std::vector<double>> history_;  // ring buffers, one per trace
+    std::vector<int> colors_;
+    int points_ = 100;
+    int head_ = 0;    // next write position
+    int filled_ = 0;  // points written so far, up to points_
+};

@@ -1,0 +1,17 @@
+// What tests and benchmarks may look at beyond the program's own calls:
+// the widgets behind panels and controls (to click and type on them) and the
+// state of graphs and strip charts.
+#pragma once
+
+#include "platform/graph_view.h"
+
+#include <vector>
+
+class QWidget;
+
+QWidget *GetPanelWidget(int panel);
+QWidget *GetCtrlWidget(int panel, int control);
+std::vector<PlotInfo> GetGraphPlots(int panel, int control);
+// Points the strip chart shows of a trace (1-based), oldest first.
+std::vector<double> GetStripChartTrace(int panel, int control, int trace);
+int GetTraceColor(int panel, int control, int trace);

@@ -1,0 +1,293 @@
+// The serial port over QSerialPort.
+//
+// Facts this relies on (QSerialPort on Unix):
+// - write() only queues; the bytes reach the device when the event loop runs
+//   or on waitForBytesWritten(), so ComWrt waits for them.
+// - bytesAvailable() grows only while events are processed or inside
+//   waitForReadyRead(); GetInQLen and ComRd pull with waitForReadyRead().
+// - a vanished device (an unplugged adapter) raises ReadError or
+//   ResourceError over and over until the port is closed: the first one
+//   closes it.
+#include "platform/rs232.h"
+
+#include "platform/port_table.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QSerialPort>
+#include <QTimer>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class ComSession : public QObject {
+public:
+    explicit ComSession(int number) : number_(number) {
+        connect(&port_, &QSerialPort::readyRead, this, [this] { onReadyRead(); });
+        connect(&port_, &QSerialPort::errorOccurred, this,
+                [this](QSerialPort::SerialPortError e) { onError(e); });
+    }
+
+    QSerialPort &port() { return port_; }
+    bool isOpen() const { return port_.isOpen(); }
+    int timeoutMs = 2000;
+
+    void install(int mask, int count, ComCallbackPtr cb, void *data) {
+        mask_ = mask;
+        notifyCount_ = count > 0 ? count : 1;
+        callback_ = mask != 0 ? cb : nullptr;
+        data_ = data;
+        // Bytes may already wait; tell the owner the next time events run.
+        if (callback_) QTimer::singleShot(0, this, [this] { serviceNotification(); });
+    }
+
+    // Pulls what the system holds into the port's buffer, without handing it
+    // to the notification (that happens only while events are processed).
+    void pull(int waitMs) {
+        if (!port_.isOpen()) return;
+        syncPull_ = true;
+        port_.waitForReadyRead(waitMs);
+        syncPull_ = false;
+        closeIfFailed();
+    }
+
+    void serviceNotification() {
+        if (inCallback_ || syncPull_ || !callback_ || !port_.isOpen()) return;
+        if (!(mask_ & LWRS_RECEIVE)) return;
+        while (callback_ && port_.isOpen() && port_.bytesAvailable() >= notifyCount_) {
+            const qint64 before = port_.bytesAvailable();
+            inCallback_ = true;
+            callback_(number_, LWRS_RECEIVE, data_);
+            inCallback_ = false;
+            if (port_.isOpen() && port_.bytesAvailable() >= before) break;  // nothing taken
+        }
+    }
+
+    void close() {
+        failed_ = false;
+        callback_ = nullptr;
+        if (port_.isOpen()) port_.close();
+    }
+
+    // Slows a loop that polls the input queue without anything arriving.
+    int pacedQueueLength() {
+        const qint64 now = clock_.isValid() ? clock_.elapsed() : 0;
+        if (!clock_.isValid()) clock_.start();
+        pull(0);
+        int waiting = port_.isOpen() ? static_cast<int>(port_.bytesAvailable()) : kComPortNotOpen;
+        if (waiting == lastQueueLength_ && now - lastQueryMs_ < 2) {
+            if (port_.isOpen()) pull(1);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            waiting = port_.isOpen() ? static_cast<int>(port_.bytesAvailable()) : kComPortNotOpen;
+        }
+        lastQueueLength_ = waiting;
+        lastQueryMs_ = clock_.elapsed();
+        return waiting;
+    }
+
+private:
+    void onReadyRead() {
+        if (!syncPull_) serviceNotification();
+    }
+
+    void onError(QSerialPort::SerialPortError e) {
+        switch (e) {
+            case QSerialPort::NoError:
+                return;
+            case QSerialPort::ReadError:
+            case QSerialPort::ResourceError:
+            case QSerialPort::WriteError:
+            case QSerialPort::DeviceNotFoundError:
+            case QSerialPort::PermissionError:
+                // The device is gone: stop at once instead of flooding.
+                failed_ = true;
+                if (!syncPull_) closeIfFailed();
+                return;
+            default:
+                port_.clearError();  // time-outs of waitFor...() and the like
+                return;
+        }
+    }
+
+    void closeIfFailed() {
+        if (failed_ && port_.isOpen()) {
+            callback_ = nullptr;
+            port_.close();
+        }
+        failed_ = false;
+    }
+
+    int number_;
+    QSerialPort port_;
+    int mask_ = 0;
+    qint64 notifyCount_ = 1;
+    ComCallbackPtr callback_ = nullptr;
+    void *data_ = nullptr;
+    bool inCallback_ = false;
+    bool syncPull_ = false;
+    bool failed_ = false;
+    QElapsedTimer clock_;
+    int lastQueueLength_ = -1000;
+    qint64 lastQueryMs_ = -1000;
+};
+
+std::map<int, std::unique_ptr<ComSession>> &Sessions() {
+    static std::map<int, std::unique_ptr<ComSession>> sessions;
+    return sessions;
+}
+
+ComSession *Open(int port) {
+    auto it = Sessions().find(port);
+    return it != Sessions().end() && it->second->isOpen() ? it->second.get() : nullptr;
+}
+
+int ErrorOf(int port) { return port < 1 || port > 1000 ? kComInvalidPortNumber : kComPortNotOpen; }
+
+int OpenError(QSerialPort::SerialPortError e) {
+    switch (e) {
+        case QSerialPort::DeviceNotFoundError: return kComNoSerialPortFound;
+        case QSerialPort::PermissionError:
+        case QSerialPort::OpenError:
+        case QSerialPort::UnsupportedOperationError: return kComCannotOpenPort;
+        default: return kComUnknownSystemError;
+    }
+}
+
+}  // namespace
+
+int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits,
+                  int stopBits, int inputQueueSize, int outputQueueSize) {
+    if (port < 1 || port > 1000) return kComInvalidPortNumber;
+    if (baudRate <= 0 || baudRate > 4000000 || parity < 0 || parity > 4 || dataBits < 5 ||
+        dataBits > 8 || stopBits < 1 || stopBits > 2 || inputQueueSize < 0 || outputQueueSize < 0)
+        return kComInvalidParameter;
+    QString device = deviceName && *deviceName ? QString::fromLocal8Bit(deviceName) : PortDevice(port);
+    if (device.isEmpty()) return PortTable().empty() ? kComNoSerialPortFound : kComInvalidPortNumber;
+
+    CloseCom(port);
+    auto session = std::make_unique<ComSession>(port);
+    QSerialPort &p = session->port();
+    p.setPortName(device);
+    if (!p.open(QIODevice::ReadWrite)) return OpenError(p.error());
+    static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
+                                                   QSerialPort::EvenParity, QSerialPort::MarkParity,
+                                                   QSerialPort::SpaceParity};
+    const bool ok = p.setBaudRate(static_cast<qint32>(baudRate)) &&
+                    p.setDataBits(static_cast<QSerialPort::DataBits>(dataBits)) &&
+                    p.setParity(parities[parity]) &&
+                    p.setStopBits(stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+                    p.setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        p.close();
+        return kComInvalidParameter;
+    }
+    Sessions()[port] = std::move(session);
+    return 0;
+}
+
+int CloseCom(int port) {
+    auto it = Sessions().find(port);
+    if (it == Sessions().end()) return ErrorOf(port);
+    const bool wasOpen = it->second->isOpen();
+    it->second->close();
+    // The session may be inside one of its own signals; delete it later.
+    it->second.release()->deleteLater();
+    Sessions().erase(it);
+    return wasOpen ? 0 : kComPortNotOpen;
+}
+
+int SetComTime(int port, double timeoutSeconds) {
+    ComSession *s = Open(port);
+    if (!s) return ErrorOf(port);
+    if (!(timeoutSeconds >= 0.0) || timeoutSeconds > 3600.0) return kComInvalidParameter;
+    s->timeoutMs = static_cast<int>(timeoutSeconds * 1000.0);
+    return 0;
+}
+
+int SetCTSMode(int port, int mode) {
+    ComSession *s = Open(port);
+    if (!s) return ErrorOf(port);
+    return s->port().setFlowControl(mode ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl)
+               ? 0 : kComInvalidParameter;
+}
+
+int FlushInQ(int port) {
+    ComSession *s = Open(port);
+    if (!s) return ErrorOf(port);
+    s->port().clear(QSerialPort::Input);
+    return 0;
+}
+
+int FlushOutQ(int port) {
+    ComSession *s = Open(port);
+    if (!s) return ErrorOf(port);
+    s->port().clear(QSerialPort::Output);
+    return 0;
+}
+
+int ComWrt(int port, const char *buffer, int count) {
+    ComSession *s = Open(port);
+    if (!s) return ErrorOf(port);
+    if (!buffer || count < 0) return kComInvalidParameter;
+    QSerialPort &p = s->port();
+    const qint64 queued = p.write(buffer, count);
+    if (queued < 0) return kComUnknownIOError;
+    QElapsedTimer t;
+    t.start();
+    while (p.isOpen() && p.bytesToWrite() > 0 && t.elapsed() <= s->timeoutMs)
+        if (!p.waitForBytesWritten(static_cast<int>(s->timeoutMs - t.elapsed()))) break;
+    if (!p.isOpen()) return kComUnknownIOError;
+    const qint64 unsent = p.bytesToWrite();
+    if (unsent > 0) {
+        p.clear(QSerialPort::Output);  // do not let a late half frame follow
+        return queued - unsent > 0 ? static_cast<int>(queued - unsent) : kComTimeout;
+    }
+    return static_cast<int>(queued);
+}
+
+int ComRd(int port, char *buffer, int count) {
+    ComSession *s = Open(port);
+    if (!s) return ErrorOf(port);
+    if (!buffer || count < 0) return kComInvalidParameter;
+    QElapsedTimer t;
+    t.start();
+    int got = 0;
+    while (got < count) {
+        const qint64 n = s->port().read(buffer + got, count - got);
+        if (n < 0) return got > 0 ? got : kComUnknownIOError;
+        got += static_cast<int>(n);
+        if (got >= count || t.elapsed() >= s->timeoutMs) break;
+        s->pull(static_cast<int>(s->timeoutMs - t.elapsed()));
+        if (!s->isOpen()) break;
+    }
+    return got;
+}
+
+int GetInQLen(int port) {
+    auto it = Sessions().find(port);
+    if (it == Sessions().end()) return ErrorOf(port);
+    return it->second->pacedQueueLength();
+}
+
+int InstallComCallback(int port, int eventMask, int notifyCount, int /*eventCharacter*/,
+                       ComCallbackPtr callback, void *callbackData) {
+    ComSession *s = Open(port);
+    if (!s) return ErrorOf(port);
+    if (notifyCount < 0 || notifyCount > 65536) return kComInvalidParameter;
+    s->install(eventMask, notifyCount, callback, callbackData);
+    return 0;
+}
+
+void ServiceComNotifications() {
+    // A notification may close or reopen ports; walk a copy of the numbers.
+    std::vector<int> numbers;
+    for (const auto &entry : Sessions()) numbers.push_back(entry.first);
+    for (int number : numbers)
+        if (ComSession *s = Open(number)) s->serviceNotification();
+}

@@ -1,0 +1,45 @@
+// The serial port, under the names the program uses. Ports are numbered
+// from 1 through the port table (port_table.h). Every function returns a
+// negative code on failure, with the codes below.
+#pragma once
+
+enum {
+    kComUnknownSystemError = -1,
+    kComInvalidPortNumber = -2,
+    kComPortNotOpen = -3,
+    kComUnknownIOError = -4,
+    kComNoSerialPortFound = -6,
+    kComCannotOpenPort = -7,
+    kComInvalidParameter = -13,
+    kComTimeout = -99,
+};
+
+// Event bits of the receive notification. Only the count of waiting bytes is
+// delivered; the other two may be named in a mask and are never raised.
+enum { LWRS_RXCHAR_EVENT = 0x0002, LWRS_TXEMPTY = 0x0004, LWRS_RECEIVE = 0x8000 };
+
+using ComCallbackPtr = void (*)(int portNumber, int eventMask, void *callbackData);
+
+// deviceName "" takes the device from the port table.
+int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits,
+                  int stopBits, int inputQueueSize, int outputQueueSize);
+int CloseCom(int port);
+int SetComTime(int port, double timeoutSeconds);  // blocking reads and writes
+int SetCTSMode(int port, int mode);               // 0 = no hardware handshake
+int FlushInQ(int port);                           // also what the system holds
+int FlushOutQ(int port);                          // also what the system holds
+// Puts the bytes on the wire before it returns: the number written.
+int ComWrt(int port, const char *buffer, int count);
+// Reads count bytes, waiting up to the time-out for them: the number read.
+int ComRd(int port, char *buffer, int count);
+// Bytes waiting, including those the system received while no events were
+// processed. A caller that polls it in a loop is slowed to about one call a
+// millisecond while nothing new arrives, so such a loop costs no CPU.
+int GetInQLen(int port);
+// The callback runs on the user-interface thread while events are processed,
+// whenever at least notifyCount bytes wait; eventMask 0 removes it.
+int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharacter,
+                       ComCallbackPtr callback, void *callbackData);
+
+// Delivers due receive notifications; the event loop calls it.
+void ServiceComNotifications();

@@ -1,0 +1,43 @@
+#include "platform/utility.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace {
+std::function<double()> &TimerSource() {
+    static std::function<double()> source;
+    return source;
+}
+
+double SteadySeconds() {
+    static const auto origin = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+}
+}  // namespace
+
+double Timer() {
+    auto &source = TimerSource();
+    return source ? source() : SteadySeconds();
+}
+
+void SetTimerSource(std::function<double()> source) { TimerSource() = std::move(source); }
+
+void Delay(double seconds) {
+    if (!(seconds > 0.0)) return;  // also refuses NaN
+    if (seconds > 3600.0) seconds = 3600.0;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+int GetProjectDir(char *dir, std::size_t size) {
+    if (!dir || size == 0) return -1;
+    const QByteArray path = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toLocal8Bit();
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(path.size()), size - 1);
+    std::memcpy(dir, path.constData(), n);
+    dir[n] = '\0';
+    return 0;
+}

@@ -1,0 +1,19 @@
+// Clock, plain waits and the program's directory.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// Seconds as a double from a steady clock.
+double Timer();
+
+// Replaces the clock behind Timer (tests check time-out edges with it);
+// an empty function restores the steady clock.
+void SetTimerSource(std::function<double()> source);
+
+// Waits without processing events.
+void Delay(double seconds);
+
+// Writes the program's directory (zero-terminated, cut to size) into dir.
+// Returns 0, or -1 when dir is null or size is 0.
+int GetProjectDir(char *dir, std::size_t size);
