@@ -35,6 +35,10 @@ int SetNumber(int panel, int control, double value) {
     if (!c) return FindPanel(panel) ? UIE_BadControl : UIE_BadPanel;
     if (!IsNumericKind(*c)) return UIE_BadType;
     if (c->kind == CtrlKind::Ring) {
+        if (c->portList) {
+            c->value = value;
+            RefreshPortItems(*c);
+        }
         bool listed = false;
         for (const auto &item : c->items) listed |= item.second == value;
         if (!listed) return UIE_BadValue;  // the ring keeps its choice

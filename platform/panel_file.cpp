@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -49,6 +50,16 @@ int ParseColor(const QJsonValue &v, int fallback) {
     const int c = s.startsWith('#') ? s.mid(1).toInt(&ok, 16) : 0;
     return ok ? c : fallback;
 }
+
+class PortAwareComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforePopup;
+    void showPopup() override {
+        if (beforePopup) beforePopup();
+        QComboBox::showPopup();
+    }
+};
 
 class Builder {
 public:
@@ -165,10 +176,16 @@ private:
                 break;
             }
             case CtrlKind::Ring: {
-                auto *box = new QComboBox(parent);
+                auto *box = new PortAwareComboBox(parent);
                 if (o.value("items").toString() == QLatin1String("ports")) {
-                    for (const PortEntry &p : PortTable())
-                        c.items.emplace_back(p.label, p.number);
+                    // The list follows the port table each time it opens, so
+                    // an adapter plugged in after start can be chosen.
+                    c.portList = true;
+                    c.value = o.value("value").toDouble(1);
+                    box->beforePopup = [handle, id] {
+                        if (Control *ctl = FindControl(handle, id)) RefreshPortItems(*ctl);
+                    };
+                    for (const PortEntry &p : PortTable()) c.items.emplace_back(p.label, p.number);
                     if (c.items.empty()) c.items.emplace_back(QStringLiteral("COM1 (no serial port)"), 1);
                 } else {
                     for (const QJsonValue &item : o.value("items").toArray()) {

@@ -2,6 +2,7 @@
 
 #include "platform/convert.h"
 #include "platform/graph_view.h"
+#include "platform/port_table.h"
 #include "platform/registry.h"
 
 #include <QAbstractButton>
@@ -137,4 +138,19 @@ void ShowValue(Control &c) {
         default:
             break;
     }
+}
+
+void RefreshPortItems(Control &c) {
+    if (!c.portList) return;
+    c.items.clear();
+    for (const PortEntry &p : PortTable()) c.items.emplace_back(p.label, p.number);
+    bool listed = false;
+    for (const auto &item : c.items) listed |= item.second == c.value;
+    // The port in use stays selectable even when the system no longer lists it.
+    if (!listed) c.items.emplace_back(QStringLiteral("COM%1 (not present)").arg(c.value), c.value);
+    auto *box = static_cast<QComboBox *>(c.widget);
+    QSignalBlocker block(box);
+    box->clear();
+    for (const auto &item : c.items) box->addItem(item.first);
+    ShowValue(c);
 }

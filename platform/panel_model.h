@@ -39,6 +39,7 @@ struct Control {
     double min = -std::numeric_limits<double>::infinity();
     double max = std::numeric_limits<double>::infinity();
     std::vector<std::pair<QString, double>> items;  // ring: label, value
+    bool portList = false;  // a ring whose items are the port table
     CtrlCallbackPtr callback = nullptr;
     GraphView *graph = nullptr;
     StripChartView *strip = nullptr;
@@ -75,6 +76,9 @@ void RaisePanelEvent(int panel, int event);
 // Value plumbing shared by the control functions.
 double CoerceToControl(const Control &c, double value);
 void ShowValue(Control &c);
+
+// Fills a port ring from the port table as it is now, keeping its value.
+void RefreshPortItems(Control &c);
 
 // Registry lookups.
 CtrlCallbackPtr LookupCtrlCallback(const QString &name, bool *found);

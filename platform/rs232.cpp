@@ -35,6 +35,7 @@ public:
     }
 
     QSerialPort &port() { return port_; }
+    QSerialPort::SerialPortError lastError() const { return lastError_; }
     bool isOpen() const { return port_.isOpen(); }
     int timeoutMs = 2000;
 
@@ -97,6 +98,7 @@ private:
     }
 
     void onError(QSerialPort::SerialPortError e) {
+        if (e != QSerialPort::NoError) lastError_ = e;
         switch (e) {
             case QSerialPort::NoError:
                 return;
@@ -125,6 +127,7 @@ private:
 
     int number_;
     QSerialPort port_;
+    QSerialPort::SerialPortError lastError_ = QSerialPort::NoError;
     int mask_ = 0;
     qint64 notifyCount_ = 1;
     ComCallbackPtr callback_ = nullptr;
@@ -174,7 +177,7 @@ int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, i
     auto session = std::make_unique<ComSession>(port);
     QSerialPort &p = session->port();
     p.setPortName(device);
-    if (!p.open(QIODevice::ReadWrite)) return OpenError(p.error());
+    if (!p.open(QIODevice::ReadWrite)) return OpenError(session->lastError());
     static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
                                                    QSerialPort::EvenParity, QSerialPort::MarkParity,
                                                    QSerialPort::SpaceParity};

@@ -1,0 +1,262 @@
+// Opening the port, the echo link check, the receive notification and the
+// change of port, over a real pseudo-terminal with a scripted peer.
+#include "link/com232.h"
+#include "platform/inspect.h"
+#include "platform/rs232.h"
+#include "platform/userint.h"
+#include "platform/utility.h"
+#include "support/panel_fixture.h"
+#include "support/pty_peer.h"
+
+#include <QComboBox>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ravor;
+
+namespace {
+QByteArray Echo(quint16 sync) {
+    return AnswerFrame(sync, 5, {1, 2, 3});
+}
+}  // namespace
+
+class LinkCheckTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(LoadProgramPanels()); }
+
+    void init() {
+        InitVars();
+        peer = std::make_unique<PtyPeer>();
+        QVERIFY(peer->isOpen());
+        UsePorts({peer->path()});
+    }
+
+    void cleanup() {
+        SetTimerSource({});
+        CloseCom(1);
+        CloseCom(2);
+        peer.reset();
+    }
+
+    void echoOutcomes_data() {
+        QTest::addColumn<int>("answerSync");  // -1: no answer
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("sync 0x00AA") << 0x00AA << 1 << "Echo Check - Line Ok!";
+        QTest::newRow("bytes AA 00") << 0xAA00 << 0 << "read error - not sync byte 0xAA!";
+        QTest::newRow("request echoed back") << 0x0055 << 0 << "read error - not sync byte 0xAA!";
+        QTest::newRow("no answer") << -1 << 0 << "Timeout-RS-232...";
+    }
+    void echoOutcomes() {
+        QFETCH(int, answerSync);
+        QFETCH(int, result);
+        QFETCH(QString, status);
+        if (answerSync >= 0) peer->answer = [answerSync](const QByteArray &) { return Echo(quint16(answerSync)); };
+        InitRS232(com);
+        QCOMPARE(ret, result);
+        QCOMPARE(StatusText(), status);
+
+        // One echo request carrying the current parameter set.
+        QCOMPARE(peer->requests.size(), 1);
+        const QByteArray request = peer->requests[0];
+        QCOMPARE(WordAt(request, 0), quint16(0x0055));
+        QCOMPARE(WordAt(request, 2), quint16(5));
+        QCOMPARE(WordAt(request, 4), quint16(power));
+        QCOMPARE(WordAt(request, 4 + 2 * 12), quint16(slope));
+        if (answerSync >= 0) {
+            QCOMPARE(int(pp[0]), answerSync);  // the answer's sync word lands in word 0
+            QCOMPARE(int(pp[1]), 2);
+        }
+    }
+
+    // The clock seam decides the edges exactly: the wait reads the clock once
+    // at its start and once per pass.
+    void answerInTheLastPassIsStillEvaluated() {
+        peer->answer = [](const QByteArray &) { return Echo(0x00AA); };
+        bool started = false;
+        SetTimerSource([&started] {
+            if (!started) { started = true; return 0.0; }
+            return rx_flag ? 1.6 : 1.0;  // the pass that brings the answer is past the limit
+        });
+        QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
+        InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        QCOMPARE(CheckComLine(1), 1);
+        QVERIFY(tdiff > TIMEOUT);
+        QCOMPARE(StatusText(), QString("Echo Check - Line Ok!"));
+    }
+
+    void elapsedEqualToTheLimitStillWaits() {
+        peer->answer = [](const QByteArray &) { return Echo(0x00AA); };
+        peer->delayMs = 100;
+        bool started = false;
+        SetTimerSource([&started] {
+            if (!started) { started = true; return 10.0; }
+            return 10.0 + TIMEOUT;
+        });
+        QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
+        InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        QCOMPARE(CheckComLine(1), 1);
+        QCOMPARE(StatusText(), QString("Echo Check - Line Ok!"));
+    }
+
+    void elapsedJustAboveTheLimitTimesOut() {
+        bool started = false;
+        SetTimerSource([&started] {
+            if (!started) { started = true; return 0.0; }
+            return 1.5000001;
+        });
+        QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
+        InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        QCOMPARE(CheckComLine(1), 0);
+        QCOMPARE(StatusText(), QString("Timeout-RS-232..."));
+    }
+
+    void notificationTakesOneFrameAndDropsTheRest() {
+        QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
+        InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        rx_flag = graphrefresh = 0;
+        QByteArray bytes = AnswerFrame(0x00AA, 8, {0x1234, 0xFFFF});
+        bytes.append("\x01\x02\x03\x04", 4);
+        peer->send(bytes);
+        QTRY_COMPARE(rx_flag, 1);
+        QCOMPARE(graphrefresh, 1);
+        QCOMPARE(int(pp[0]), 0x1234);
+        QCOMPARE(int(pp[1]), 0xFFFF);
+        ProcessSystemEvents();
+        QCOMPARE(GetInQLen(1), 0);  // the 4 extra bytes were flushed
+    }
+
+    void eventsWithoutTheCountBitChangeNothing() {
+        std::memset(szReadBuf, 0x11, 36);
+        rx_flag = graphrefresh = 0;
+        pp[0] = 42;
+        RX_Receive_Function(1, 0x0002, nullptr);
+        RX_Receive_Function(1, 0x0004, nullptr);
+        QCOMPARE(rx_flag, 0);
+        QCOMPARE(graphrefresh, 0);
+        QCOMPARE(int(pp[0]), 42);
+    }
+
+    void openErrorTexts_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        const std::pair<int, const char *> rows[] = {
+            {-1, "Unknown system error"}, {-2, "Invalid port number"}, {-3, "Port is not open"},
+            {-4, "Unknown I/0 error"},    {-5, "RS-232 error!"},       {-6, "No serial port found"},
+            {-7, "Cannot open port"},     {-8, "RS-232 error!"},       {-12, "RS-232 error!"},
+            {-13, "Invalid parameter"},   {-14, "RS-232 error!"},      {-99, "Timeout"},
+            {-100, "RS-232 error!"}};
+        for (const auto &[code, text] : rows) QTest::newRow(text) << code << text;
+    }
+    void openErrorTexts() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(QString(OpenErrorText(code)), text);
+    }
+
+    void openFailuresReachTheStatusBox_data() {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("device missing") << "/nonexistent/tty" << 1 << "No serial port found";
+        QTest::newRow("port beyond the table") << "" << 2 << "Invalid port number";
+        QTest::newRow("not a serial device") << "regular-file" << 1 << "Cannot open port";
+    }
+    void openFailuresReachTheStatusBox() {
+        QFETCH(QString, device);
+        QFETCH(int, port);
+        QFETCH(QString, status);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        if (device == "regular-file") device = file.fileName();
+        if (!device.isEmpty()) UsePorts({device});
+        InitRS232(port);
+        QVERIFY(ret < 0);
+        QCOMPARE(StatusText(), status);
+        QVERIFY(peer->requests.isEmpty());
+    }
+
+    // Port 2 is the same device as port 1: it can only open once port 1 is
+    // closed, so success shows that the old port was closed first.
+    void portChangeClosesTheOldPortFirst() {
+        peer->answer = [](const QByteArray &) { return Echo(0x00AA); };
+        UsePorts({peer->path(), peer->path()});
+        com = 1;
+        InitRS232(com);
+        QCOMPARE(StatusText(), QString("Echo Check - Line Ok!"));
+
+        peer->delayMs = 150;
+        QStringList seen;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&seen] {
+            if (seen.isEmpty() || seen.last() != StatusText()) seen << StatusText();
+        });
+        probe.start(20);
+        stop_flag = 0;
+        auto *selector = qobject_cast<QComboBox *>(GetCtrlWidget(pHandle, PANEL_DropDCom));
+        QVERIFY(selector);
+        selector->showPopup();  // the list follows the port table
+        QCOMPARE(selector->count(), 2);
+        selector->hidePopup();
+        selector->setCurrentIndex(1);
+        emit selector->activated(1);  // as a user's choice
+        probe.stop();
+
+        QCOMPARE(stop_flag, 1);
+        QCOMPARE(com, 2);
+        QCOMPARE(ret, 1);
+        QCOMPARE(StatusText(), QString("Echo Check - Line Ok!"));
+        QVERIFY2(seen.contains("Init COM-Port ..."), qPrintable(seen.join(" | ")));
+        QCOMPARE(GetInQLen(1), int(kComPortNotOpen));
+        QCOMPARE(peer->requests.size(), 2);
+    }
+
+    void portChangeAlsoWhenTheOldPortNeverOpened() {
+        peer->answer = [](const QByteArray &) { return Echo(0x00AA); };
+        UsePorts({"/nonexistent/tty", peer->path()});
+        SetCtrlVal(pHandle, PANEL_DropDCom, 1);
+        com = 1;
+        InitRS232(com);
+        QCOMPARE(StatusText(), QString("No serial port found"));
+        CC_DropDCom(pHandle, PANEL_DropDCom, EVENT_VAL_CHANGED, nullptr, 0, 0);  // value 1 still
+        QCOMPARE(StatusText(), QString("No serial port found"));
+        SetCtrlVal(pHandle, PANEL_DropDCom, 2);
+        CC_DropDCom(pHandle, PANEL_DropDCom, EVENT_COMMIT, nullptr, 0, 0);
+        QCOMPARE(com, 2);
+        QCOMPARE(StatusText(), QString("Echo Check - Line Ok!"));
+        SetCtrlVal(pHandle, PANEL_DropDCom, 1);
+    }
+
+    void otherSelectorEventsAreIgnored() {
+        com = 1;
+        stop_flag = 0;
+        SetCtrlVal(pHandle, PANEL_DropDCom, 1);
+        CC_DropDCom(pHandle, PANEL_DropDCom, EVENT_LEFT_CLICK, nullptr, 0, 0);
+        CC_DropDCom(pHandle, PANEL_DropDCom, EVENT_GOT_FOCUS, nullptr, 0, 0);
+        QCOMPARE(stop_flag, 0);
+        QVERIFY(peer->requests.isEmpty());
+        stop_flag = 1;
+    }
+
+    // An unplugged adapter: the port closes on its first error, and later
+    // requests time out instead of failing loudly.
+    void unpluggedAdapterTimesOut() {
+        peer->answer = [](const QByteArray &) { return Echo(0x00AA); };
+        InitRS232(com);
+        QCOMPARE(ret, 1);
+        peer->hangUp();
+        QTRY_COMPARE(GetInQLen(1), int(kComPortNotOpen));
+        QVERIFY(ComWrt(1, "x", 1) < 0);
+        QCOMPARE(CheckComLine(1), 0);
+        QCOMPARE(StatusText(), QString("Timeout-RS-232..."));
+    }
+
+private:
+    std::unique_ptr<PtyPeer> peer;
+};
+
+QTEST_MAIN(LinkCheckTest)
+#include "test_link_check.moc"

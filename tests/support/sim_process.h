@@ -1,0 +1,44 @@
+// Runs the simulated sensor as its own process and hands out its device.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class SimProcess {
+public:
+    ~SimProcess() { stop(); }
+
+    static QString binary() {
+        return qEnvironmentVariable("RAVOR_BIN_DIR") + QStringLiteral("/vivozi-sensor-sim");
+    }
+
+    // Starts the simulator with args; returns its device path, or empty.
+    QString start(const QStringList &args = {}) {
+        process_.setProgram(binary());
+        process_.setArguments(args);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start();
+        if (!process_.waitForStarted(5000)) return {};
+        while (!process_.canReadLine())
+            if (!process_.waitForReadyRead(5000)) return {};
+        path_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+        return path_;
+    }
+
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(1000);
+    }
+
+    QString path() const { return path_; }
+    QProcess &process() { return process_; }
+
+private:
+    QProcess process_;
+    QString path_;
+};
