@@ -1,6 +1,7 @@
 #include "shell/panel_ids.h"
 
 #include "link/serial_link.h"
+#include "live/gui.h"
 #include "platform/registry.h"
 #include "shell/RUZUROZezud20.h"
 
@@ -81,6 +82,9 @@ const CallbackBinding kCallbacks[] = {
     RAVOR_PANEL_CALLBACK(CC_POPUP),
     RAVOR_CTRL_CALLBACK(CC_TOGGBTN_ParaII),
     RAVOR_CTRL_CALLBACK(CC_DropDCom),
+    RAVOR_CTRL_CALLBACK(CC_BTNRun),
+    RAVOR_CTRL_CALLBACK(CC_BTNStop),
+    RAVOR_CTRL_CALLBACK(CC_NUMVideoThreshold),
 };
 #undef RAVOR_CTRL_CALLBACK
 #undef RAVOR_PANEL_CALLBACK

@@ -1,0 +1,58 @@
+// The live display: the run frame and the live variables, the run loop, the
+// bar graph with its readouts, the strip chart and the video graph.
+#pragma once
+
+#include "link/frame.h"
+
+namespace ravor {
+
+// Live variables: the words of the last run frame. tVal and tTol (words 5
+// and 6) are the parameter variables of the same names (link/frame.h).
+inline unsigned short Ledge, Redge, Mvalue;
+inline unsigned int umValue;  // words 4 (bits 16-31) and 3 (bits 0-15)
+inline unsigned short edcnt, mvstart, mvend, pixdelta, anaMax, anaMin, in0;
+
+// Words of a run frame that each live loop takes over.
+constexpr int kRunLoopWords = 14;    // words 0 to 13
+constexpr int kVideoLoopWords = 13;  // words 0 to 12, in0 stays
+
+// Copies words 0 to count - 1 of pp into the live variables (count is cut
+// to 0..14; words 14 and 15 are never taken).
+void CopyRunFrame(int count);
+
+// Strip-chart history: the last 100 samples of the five traces, oldest
+// first, the five values of a sample together.
+constexpr int kStripSamples = 100;
+constexpr int kStripTraces = 5;
+inline double arrayNORM[kStripSamples * kStripTraces];
+
+// The video line: samples, their pixel positions (xSArray on the CCD type
+// 103) and the threshold line.
+constexpr int kVideoSamples = 256;
+inline unsigned short adcbuf[kVideoSamples];
+inline double xArray[kVideoSamples];
+inline double xSArray[kVideoSamples];
+inline unsigned short thdArray[kVideoSamples];
+
+// The positions the video curve is drawn against.
+const double *VideoPositions();
+
+// Run loop.
+void PushRUN();
+int CC_BTNRun(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int CC_BTNStop(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// Dims (1) or undims (0) the controls that could start a second live loop
+// or an exchange of their own: Run, Video and Get.
+void DimLockedControls(int dimmed);
+
+// Bar graph with cursors, bars and readouts, from the live variables.
+void PlotVIDEOBarGraph();
+// One new sample on the strip chart, from the live variables.
+void PlotRAWGraph();
+
+// Video graph: the curve and the threshold line.
+void PlotVIDEOCurve(const unsigned short *samples, const double *positions);
+int CC_NUMVideoThreshold(int panel, int control, int event, void *callbackData, int eventData1,
+                         int eventData2);
+
+}  // namespace ravor

@@ -1,0 +1,102 @@
+// The run loop: one run frame after another, each drawn on the bar graph
+// and the strip chart, until Stop or a time-out.
+#include "link/com232.h"
+#include "live/gui.h"
+#include "parameters/target.h"
+#include "platform/rs232.h"
+#include "platform/userint.h"
+#include "platform/utility.h"
+#include "shell/RUZUROZezud20.h"
+
+namespace ravor {
+
+namespace {
+constexpr int kRunFrameCommand = 8;
+
+void BuildRunRequest() {
+    CopyVarsToPP();  // the request carries the parameter set, tVal and tTol as last received
+    order = kRunFrameCommand;
+    FillTxBuf(static_cast<unsigned short>(order & 0xFFFF), pp);
+}
+
+int WriteRunRequest() {
+    return ComWrt(com, reinterpret_cast<const char *>(szWriteBuf), kFrameLength);
+}
+}  // namespace
+
+void DimLockedControls(int dimmed) {
+    SetCtrlAttribute(pHandle, PANEL_BTNRun, ATTR_DIMMED, dimmed);
+    SetCtrlAttribute(pHandle, PANEL_BTNVideo, ATTR_DIMMED, dimmed);
+    SetCtrlAttribute(pHandle, PANEL_BTNGet, ATTR_DIMMED, dimmed);
+}
+
+void PushRUN() {
+    SetCtrlAttribute(pHandle, PANEL_VIDEOGRAPH, ATTR_VISIBLE, 0);
+    SetCtrlAttribute(pHandle, PANEL_STRIPCHART, ATTR_VISIBLE, 1);
+    DimLockedControls(1);
+    // From now on the parameter target shown is the sensor's RAM.
+    SetCtrlVal(pHandle, PANEL_RBTRam, 1);
+    SetCtrlVal(pHandle, PANEL_RBTEeprom, 0);
+    SetCtrlVal(pHandle, PANEL_RBTFile, 0);
+    target = RAM;
+
+    CopyVarsToPP();
+    FlushInQ(com);
+    FlushOutQ(com);
+    rx_flag = 0;
+    order = kRunFrameCommand;
+    FillTxBuf(static_cast<unsigned short>(order & 0xFFFF), pp);
+    nBytesW = WriteRunRequest();
+    if (nBytesW == kFrameLength) ShowStatusText("Line Ok!");
+    tstart = Timer();
+    stop_flag = 0;
+    graphrefresh = 0;
+
+    do {
+        // A frame has come: draw it first, then ask for the next one.
+        if (graphrefresh == 1) {
+            CopyRunFrame(kRunLoopWords);
+            PlotVIDEOBarGraph();
+            PlotRAWGraph();
+            graphrefresh = 0;
+        }
+        if (rx_flag == 1) {
+            FlushInQ(com);
+            FlushOutQ(com);
+            BuildRunRequest();
+            rx_flag = 0;
+            tstart = Timer();
+            nBytesW = WriteRunRequest();
+        }
+        tdiff = Timer() - tstart;
+        if (tdiff > TIMEOUT) {
+            ShowStatusText("Timeout RS232-Line!");
+            stop_flag = 1;
+            break;
+        }
+        ProcessSystemEvents();  // the receive notification and Stop run in here
+    } while (stop_flag == 0);
+
+    // An answer still under way is thrown away.
+    rx_flag = 0;
+    FlushInQ(com);
+    FlushOutQ(com);
+    graphrefresh = 0;
+    DimLockedControls(0);
+}
+
+int CC_BTNRun(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    if (stop_flag == 0) return 0;  // a live loop runs already
+    PushRUN();
+    return 0;
+}
+
+int CC_BTNStop(int, int, int event, void *, int, int) {
+    if (event != EVENT_LEFT_CLICK) return 0;
+    stop_flag = 1;
+    DimLockedControls(0);
+    return 0;
+}
+
+}  // namespace ravor

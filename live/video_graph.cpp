@@ -1,0 +1,34 @@
+// The video graph: the video line of the CCD and the video threshold.
+#include "link/com232.h"
+#include "live/gui.h"
+#include "platform/userint.h"
+#include "shell/RUZUROZezud20.h"
+
+namespace ravor {
+
+namespace {
+constexpr int kCurveColor = 0xFF0000;
+constexpr int kThresholdColor = 0x008000;
+}  // namespace
+
+const double *VideoPositions() { return ccdtype == 103 ? xSArray : xArray; }
+
+void PlotVIDEOCurve(const unsigned short *samples, const double *positions) {
+    if (!samples || !positions) return;
+    SetAxisScalingMode(pHandle, PANEL_VIDEOGRAPH, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 1023.0);
+    DeleteGraphPlot(pHandle, PANEL_VIDEOGRAPH, VAL_ALL_PLOTS, VAL_DELAYED_DRAW);
+    PlotXY(pHandle, PANEL_VIDEOGRAPH, positions, samples, kVideoSamples, VAL_THICK_LINE, VAL_SOLID, kCurveColor);
+    PlotXY(pHandle, PANEL_VIDEOGRAPH, positions, thdArray, kVideoSamples, VAL_THICK_LINE, VAL_SOLID,
+           kThresholdColor);
+}
+
+int CC_NUMVideoThreshold(int panel, int control, int event, void *, int, int) {
+    if (event != EVENT_VAL_CHANGED) return 0;
+    unsigned short threshold = 0;
+    GetCtrlVal(panel, control, &threshold);
+    for (unsigned short &t : thdArray) t = threshold;  // vThd itself waits for the panel read
+    PlotVIDEOCurve(adcbuf, VideoPositions());
+    return 0;
+}
+
+}  // namespace ravor
