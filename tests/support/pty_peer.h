@@ -49,6 +49,15 @@ public:
         if (master_ >= 0) (void)!::write(master_, bytes.constData(), static_cast<size_t>(bytes.size()));
     }
 
+    // Reads what the program has written, without the event loop.
+    QByteArray readNow() {
+        QByteArray out;
+        char buf[1024];
+        ssize_t n;
+        while (master_ >= 0 && (n = ::read(master_, buf, sizeof buf)) > 0) out.append(buf, static_cast<int>(n));
+        return out;
+    }
+
     // Like pulling an adapter: the slave device goes away.
     void hangUp() {
         if (notifier_) notifier_->setEnabled(false);

@@ -1,0 +1,70 @@
+// The whole start and end of the program: WinMain with a sensor that
+// answers, without one, and without its panel file.
+#include "link/com232.h"
+#include "platform/inspect.h"
+#include "platform/userint.h"
+#include "support/panel_fixture.h"
+#include "support/pty_peer.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ravor;
+
+namespace {
+// Closes the main panel once it is shown, noting the status text then.
+void CloseMainPanelWhenShown(QString *statusSeen, bool *popupHidden) {
+    QTimer::singleShot(20, [=] {
+        QWidget *main = GetPanelWidget(pHandle);
+        if (!main || !main->isVisible()) return CloseMainPanelWhenShown(statusSeen, popupHidden);
+        *statusSeen = StatusText();
+        *popupHidden = !GetPanelWidget(pPopup)->isVisible();
+        main->close();
+    });
+}
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startAndEnd_data() {
+        QTest::addColumn<bool>("sensor");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("sensor answers") << true << "Echo Check - Line Ok!";
+        QTest::newRow("no sensor") << false << "Timeout-RS-232...";
+    }
+    void startAndEnd() {
+        QFETCH(bool, sensor);
+        QFETCH(QString, status);
+        PtyPeer peer;
+        if (sensor) peer.answer = [](const QByteArray &) { return AnswerFrame(0x00AA, 5); };
+        UsePorts({peer.path()});
+        QString seen;
+        bool popupHidden = false;
+        CloseMainPanelWhenShown(&seen, &popupHidden);
+        char name[] = "vivozi-ravor";
+        char *argv[] = {name, nullptr};
+        QCOMPARE(WinMain(1, argv), 0);
+        QCOMPARE(seen, status);
+        QVERIFY(popupHidden);
+        QCOMPARE(peer.requests.size(), 1);
+        QVERIFY(!GetPanelWidget(pHandle));  // both panels discarded
+        QVERIFY(!GetPanelWidget(pPopup));
+    }
+
+    void missingPanelFileEndsWithMinusOne() {
+        QTemporaryDir dir;
+        const QString program = dir.filePath("vivozi-ravor");
+        QVERIFY(QFile::copy(qEnvironmentVariable("RAVOR_BIN_DIR") + "/vivozi-ravor", program));
+        QProcess p;
+        p.start(program, {});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 255);  // -1
+        QVERIFY(p.readAllStandardError().contains("RUZUROZezud20.uir"));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "test_startup.moc"
