@@ -58,6 +58,17 @@ public:
         closeIfFailed();
     }
 
+    // Waits until the queued bytes are on the wire; bytes read meanwhile are
+    // not handed to the notification either.
+    bool drain(int waitMs) {
+        if (!port_.isOpen()) return false;
+        syncPull_ = true;
+        const bool ok = port_.waitForBytesWritten(waitMs);
+        syncPull_ = false;
+        closeIfFailed();
+        return ok;
+    }
+
     void serviceNotification() {
         if (inCallback_ || syncPull_ || !callback_ || !port_.isOpen()) return;
         if (!(mask_ & LWRS_RECEIVE)) return;
@@ -244,7 +255,7 @@ int ComWrt(int port, const char *buffer, int count) {
     QElapsedTimer t;
     t.start();
     while (p.isOpen() && p.bytesToWrite() > 0 && t.elapsed() <= s->timeoutMs)
-        if (!p.waitForBytesWritten(static_cast<int>(s->timeoutMs - t.elapsed()))) break;
+        if (!s->drain(static_cast<int>(s->timeoutMs - t.elapsed()))) break;
     if (!p.isOpen()) return kComUnknownIOError;
     const qint64 unsent = p.bytesToWrite();
     if (unsent > 0) {

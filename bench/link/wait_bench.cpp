@@ -105,6 +105,18 @@ int main(int argc, char **argv) {
     }
     Report("frame written -> GetInQLen loop (no events) sees 36", viaPolling);
     std::printf("GetInQLen polling loop: %.2f %% of one core while waiting\n", 100.0 * cpuPoll / wallPoll);
+
+    // An unplugged adapter: the port closes on its first error; the next
+    // request simply times out.
+    InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+    peer.hangUp();
+    const double cpu0 = CpuSeconds(), t0 = Now();
+    CopyVarsToPP();
+    WriteRequest(5);
+    AwaitAnswerFrame(TIMEOUT);
+    const double wall = Now() - t0, cpu = CpuSeconds() - cpu0;
+    std::printf("request after the peer hung up: ComWrt %d, %.3f s wait, %.2f %% of one core\n", nBytesW, wall,
+                100.0 * cpu / wall);
     CloseCom(1);
     return 0;
 }
