@@ -1,0 +1,27 @@
+// Monotonic time in nanoseconds and the byte timing of the 19200-baud line.
+#pragma once
+
+#include <cstdint>
+
+namespace sim {
+
+using Nanos = std::int64_t;
+
+constexpr Nanos kMillis = 1'000'000;
+constexpr Nanos kSeconds = 1'000'000'000;
+constexpr int kBaud = 19200;
+constexpr int kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
+
+// Line time of n bytes, computed from the bit rate each time so that a long
+// schedule of bytes does not accumulate the rounding of one byte time.
+constexpr Nanos ByteTimes(std::int64_t n) {
+    return n * kBitsPerByte * kSeconds / kBaud;
+}
+
+// CLOCK_MONOTONIC now.
+Nanos Now();
+
+// Sleeps until the absolute monotonic time t (returns at once when t is past).
+void SleepUntil(Nanos t);
+
+}  // namespace sim

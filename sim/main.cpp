@@ -1,0 +1,172 @@
+// vivozi-sensor-sim: a simulated VIVOZI line-sensor on a pseudo-terminal.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include "sim/answer_writer.h"
+#include "sim/eeprom_store.h"
+#include "sim/line_clock.h"
+#include "sim/options.h"
+#include "sim/pty_port.h"
+#include "sim/request_reader.h"
+#include "sim/sensor.h"
+#include "sim/sensor_model.h"
+
+namespace {
+
+constexpr sim::Nanos kHangupGrace = 200 * sim::kMillis;
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnStopSignal(int) { g_stop = 1; }
+
+// SIGINT and SIGTERM are blocked everywhere except inside the wait for
+// input, so an answer on its way always leaves whole before the exit.
+sigset_t InstallSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    sigset_t stopSignals, waitMask;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+    sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGTERM);
+    return waitMask;
+}
+
+std::string WordsText(const unsigned char (&request)[frame::kFrameBytes]) {
+    std::string out;
+    for (int i = 0; i < frame::kDataWords; ++i)
+        out += (i ? " " : "") + std::to_string(frame::GetWord(request + 4, i));
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    sim::Options options;
+    std::string error;
+    switch (sim::ParseOptions(argc, argv, options, error)) {
+    case sim::ParseOutcome::kHelp:
+        std::fputs(sim::HelpText().c_str(), stdout);
+        return 0;
+    case sim::ParseOutcome::kError:
+        std::fprintf(stderr, "vivozi-sensor-sim: %s\n", error.c_str());
+        return 2;
+    case sim::ParseOutcome::kRun:
+        break;
+    }
+    const bool verbose = options.verbose;
+    auto log = [verbose](const std::string &line) {
+        if (verbose) std::fprintf(stderr, "sim: %s\n", line.c_str());
+    };
+
+    const sigset_t waitMask = InstallSignals();
+
+    sim::EepromStore eeprom(options.eepromGiven ? options.eepromPath : sim::DefaultEepromPath());
+    sim::SensorModel model(options.model);
+    sim::Sensor sensor(options, model, eeprom);
+
+    sim::PtyPort port;
+    if (!port.Open(error)) {
+        std::fprintf(stderr, "vivozi-sensor-sim: %s\n", error.c_str());
+        return 1;
+    }
+    sim::DeviceLink link;
+    if (!options.linkPath.empty() && !link.Make(options.linkPath, port.SlavePath(), error)) {
+        std::fprintf(stderr, "vivozi-sensor-sim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", port.SlavePath().c_str());
+    std::fflush(stdout);
+    log("serving " + port.SlavePath() + (options.paced ? " at 19200 baud line time" : " unpaced") +
+        ", EEPROM file " + (eeprom.Path().empty() ? "none" : eeprom.Path()));
+
+    sim::RequestReader reader(options.paced);
+    auto listen = [&port, &reader] {
+        if (!port.IsOpen()) return;
+        unsigned char buf[4096];
+        ssize_t n;
+        while ((n = ::read(port.Master(), buf, sizeof buf)) > 0)
+            reader.Feed(buf, static_cast<std::size_t>(n), sim::Now());
+    };
+    sim::AnswerWriter writer({options.paced, options.splitBytes, options.splitGapMs, options.lateMs},
+                             listen);
+    std::mt19937 garbageSource(options.model.seed ^ 0x9E3779B9u);
+    std::uniform_int_distribution<int> garbageByte(1, 255);
+
+    const sim::Nanos startTime = sim::Now();
+    long answers = 0;
+    std::size_t droppedLogged = 0;
+
+    while (!g_stop) {
+        listen();
+        unsigned char request[frame::kFrameBytes];
+        while (!g_stop && port.IsOpen() && reader.Take(sim::Now(), request)) {
+            const sim::Nanos received = reader.LastReceivedAt();
+            log("rx command " + std::to_string(frame::CommandOf(request)) + " words " +
+                WordsText(request));
+            const sim::Reply reply =
+                sensor.Handle(request, static_cast<double>(received - startTime) / sim::kSeconds);
+            if (reply.bytes.empty()) {
+                log("-- " + reply.what + ", no answer");
+                continue;
+            }
+            std::vector<unsigned char> stream;
+            for (int i = 0; i < options.garbage; ++i)
+                stream.push_back(static_cast<unsigned char>(garbageByte(garbageSource)));
+            stream.insert(stream.end(), reply.bytes.begin(), reply.bytes.end());
+            stream.insert(stream.end(), static_cast<std::size_t>(options.extraBytes), 0xEE);
+            const std::size_t sent = writer.Send(port.Master(), stream, received);
+            log("tx " + reply.what + " (" + std::to_string(sent) + " of " +
+                std::to_string(stream.size()) + " bytes)");
+            ++answers;
+            if (options.hangupAfter > 0 && answers >= options.hangupAfter) {
+                // Give the program a moment to take the last answer, then
+                // pull the plug.
+                sim::SleepUntil(sim::Now() + kHangupGrace);
+                port.Close();
+                link.Remove();
+                log("hung up after " + std::to_string(answers) + " answers; no device any more");
+            }
+        }
+        if (reader.Dropped() != droppedLogged) {
+            log("dropped " + std::to_string(reader.Dropped() - droppedLogged) +
+                " bytes that did not form a request");
+            droppedLogged = reader.Dropped();
+        }
+        if (g_stop) break;
+
+        pollfd pfd{port.Master(), POLLIN, 0};
+        timespec timeout{};
+        timespec *timeoutPtr = nullptr;
+        const sim::Nanos deadline = port.IsOpen() ? reader.NextDeadline() : -1;
+        if (deadline >= 0) {
+            const sim::Nanos wait = std::max<sim::Nanos>(0, deadline - sim::Now());
+            timeout.tv_sec = static_cast<time_t>(wait / sim::kSeconds);
+            timeout.tv_nsec = static_cast<long>(wait % sim::kSeconds);
+            timeoutPtr = &timeout;
+        }
+        const int ready = ppoll(port.IsOpen() ? &pfd : nullptr, port.IsOpen() ? 1 : 0, timeoutPtr, &waitMask);
+        if (ready < 0 && errno != EINTR) {
+            std::perror("vivozi-sensor-sim: ppoll");
+            return 1;
+        }
+        if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN)) {
+            // Should not happen while our own slave descriptor is open; do
+            // not spin on it.
+            sim::SleepUntil(sim::Now() + 10 * sim::kMillis);
+        }
+    }
+    log("stopped");
+    return 0;
+}

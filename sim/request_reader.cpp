@@ -1,0 +1,56 @@
+#include "sim/request_reader.h"
+
+#include <algorithm>
+
+namespace sim {
+
+void RequestReader::Feed(const unsigned char *data, std::size_t count, Nanos now) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Nanos start = anyByte_ ? std::max(now, lastOnLine_) : now;
+        lastOnLine_ = start + ByteTimes(1);
+        anyByte_ = true;
+        bytes_.push_back({data[i], now, lastOnLine_});
+    }
+}
+
+void RequestReader::Resynchronise() {
+    const unsigned char hi = frame::kRequestSync >> 8;
+    const unsigned char lo = frame::kRequestSync & 0xFF;
+    while (!bytes_.empty() &&
+           (bytes_[0].value != hi || (bytes_.size() >= 2 && bytes_[1].value != lo))) {
+        bytes_.pop_front();
+        ++dropped_;
+    }
+}
+
+bool RequestReader::Take(Nanos now, unsigned char (&frame)[frame::kFrameBytes]) {
+    Resynchronise();
+    if (bytes_.empty()) return false;
+    if (bytes_.size() < static_cast<std::size_t>(frame::kFrameBytes)) {
+        if (now - bytes_.front().arrived > kStalePartial) {
+            dropped_ += bytes_.size();
+            bytes_.clear();
+        }
+        return false;
+    }
+    const Byte &last = bytes_[frame::kFrameBytes - 1];
+    const Nanos received = paced_ ? last.onLine : last.arrived;
+    if (now < received) return false;
+    lastReceived_ = received;
+    for (int i = 0; i < frame::kFrameBytes; ++i) {
+        frame[i] = bytes_.front().value;
+        bytes_.pop_front();
+    }
+    return true;
+}
+
+Nanos RequestReader::NextDeadline() const {
+    if (bytes_.empty()) return -1;
+    if (bytes_.size() >= static_cast<std::size_t>(frame::kFrameBytes)) {
+        const Byte &last = bytes_[frame::kFrameBytes - 1];
+        return paced_ ? last.onLine : last.arrived;
+    }
+    return bytes_.front().arrived + kStalePartial + 1;
+}
+
+}  // namespace sim

@@ -1,0 +1,184 @@
+#include "sim/sensor.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+constexpr int kVideo64Samples = 64;
+constexpr std::uint16_t kLastVideo64Start = kVideoSamples - kVideo64Samples;  // 192
+
+std::string Describe(std::uint16_t command, const char *what) {
+    return "command " + std::to_string(command) + " " + what;
+}
+
+}  // namespace
+
+Sensor::Sensor(const Options &options, SensorModel &model, EepromStore &eeprom)
+    : options_(options), model_(model), eeprom_store_(eeprom) {
+    eeprom_ = eeprom_store_.Load();
+    ram_ = eeprom_;
+}
+
+std::vector<unsigned char> Sensor::Frame(std::uint16_t command, const Words &words,
+                                         std::uint16_t sync) const {
+    std::vector<unsigned char> out(frame::kFrameBytes);
+    frame::Encode(out.data(), sync, command, words.data());
+    return out;
+}
+
+std::vector<unsigned char> Sensor::Samples(const std::uint16_t *samples, int count) const {
+    std::vector<unsigned char> out(static_cast<std::size_t>(2 * count));
+    for (int i = 0; i < count; ++i) frame::PutWord(out.data(), i, samples[i]);
+    return out;
+}
+
+// Board 0 sends one character code per big-endian word (36 words); every
+// other board sends the text itself, zero-terminated and zero-padded.
+std::vector<unsigned char> Sensor::FirmwareAnswer() const {
+    std::vector<unsigned char> out(kFirmwareBytes, 0);
+    const std::string &text = options_.firmware;
+    if (options_.board == 0) {
+        const std::size_t chars = std::min<std::size_t>(text.size(), kFirmwareBytes / 2);
+        for (std::size_t i = 0; i < chars; ++i)
+            frame::PutWord(out.data(), static_cast<int>(i), static_cast<unsigned char>(text[i]));
+    } else {
+        const std::size_t chars = std::min<std::size_t>(text.size(), kFirmwareBytes - 1);
+        std::copy_n(text.begin(), chars, out.begin());
+    }
+    if (options_.firmwareLength >= 0) out.resize(static_cast<std::size_t>(options_.firmwareLength), 0);
+    return out;
+}
+
+Reply Sensor::RunFrame(double seconds) {
+    const Measurement m = model_.Evaluate(model_.Line(seconds), ram_, calibrating_);
+    const long pixels = model_.Pixels();
+    const auto analog = static_cast<std::uint16_t>(std::min(1023L, m.mvalue * 1023L / pixels));
+    anaMax_ = std::max(anaMax_, analog);
+    anaMin_ = std::min(anaMin_, analog);
+    const Words words = {m.ledge,
+                         m.redge,
+                         m.mvalue,
+                         static_cast<std::uint16_t>(m.umValue & 0xFFFF),
+                         static_cast<std::uint16_t>(m.umValue >> 16),
+                         ram_[kSetpoint],
+                         ram_[kTolerance],
+                         m.edcnt,
+                         m.mvstart,
+                         m.mvend,
+                         m.pixdelta,
+                         anaMax_,
+                         anaMin_,
+                         0,
+                         0,
+                         0};
+    return {Frame(kRunFrame, words),
+            "run frame L=" + std::to_string(m.ledge) + " R=" + std::to_string(m.redge) +
+                " M=" + std::to_string(m.mvalue) + " um=" + std::to_string(m.umValue) +
+                " edges=" + std::to_string(m.edcnt)};
+}
+
+bool Sensor::Muted(std::uint16_t command) const {
+    return options_.muteAll || options_.mute.count(command) != 0;
+}
+
+Reply Sensor::Handle(const unsigned char (&request)[frame::kFrameBytes], double seconds) {
+    const std::uint16_t command = frame::CommandOf(request);
+    Words words{};
+    frame::DecodeWords(request, words.data(), frame::kDataWords);
+    Reply reply;
+
+    switch (command) {
+    case kWriteRam:
+        ram_ = words;
+        reply.what = Describe(command, "RAM set written");
+        break;
+    case kWriteEeprom:
+        eeprom_ = words;
+        if (eeprom_store_.Save(eeprom_))
+            reply.what = Describe(command, "EEPROM set written");
+        else
+            reply.what = Describe(command, ("EEPROM set kept in memory only: " + eeprom_store_.LastError()).c_str());
+        break;
+    case kReadRam:
+        reply = {Frame(command, ram_), Describe(command, "RAM set")};
+        break;
+    case kReadEeprom:
+        reply = {Frame(command, eeprom_), Describe(command, "EEPROM set")};
+        break;
+    case kEcho: {
+        const auto sync = static_cast<std::uint16_t>(options_.echoSync >= 0 ? options_.echoSync
+                                                                            : frame::kAnswerSync);
+        reply = {Frame(command, words, sync), Describe(command, "echo")};
+        break;
+    }
+    case kTeach: {
+        const Measurement m = model_.Evaluate(model_.Line(seconds), ram_, calibrating_);
+        ram_[kSetpoint] = m.mvalue;
+        reply = {Frame(command, ram_), Describe(command, ("setpoint taught: " + std::to_string(m.mvalue)).c_str())};
+        break;
+    }
+    case kFirmware:
+        reply = {FirmwareAnswer(), Describe(command, "firmware text")};
+        break;
+    case kRunFrame:
+        reply = RunFrame(seconds);
+        break;
+    case kVideo64: {
+        const auto start = std::min(words[0], kLastVideo64Start);
+        const VideoLine video = model_.Video(model_.Line(seconds));
+        reply = {Samples(video.data() + start, kVideo64Samples),
+                 "video block of 64 from " + std::to_string(start) + " (flag " +
+                     std::to_string(words[1]) + ")"};
+        break;
+    }
+    case kHardware: {
+        const Words hw = {options_.ccdType, static_cast<std::uint16_t>(model_.Pixels()),
+                          options_.resolution, options_.board};
+        const auto answerCommand =
+            static_cast<std::uint16_t>(options_.hwCommand >= 0 ? options_.hwCommand : kHardware);
+        reply = {Frame(answerCommand, hw), Describe(command, "hardware description")};
+        break;
+    }
+    case kVideo256OrReset: {
+        const bool allZero = std::all_of(words.begin(), words.end(), [](std::uint16_t w) { return w == 0; });
+        if (allZero) {
+            const VideoLine video = model_.Video(model_.Line(seconds));
+            reply = {Samples(video.data(), kVideoSamples), "video line of 256"};
+        } else {
+            anaMax_ = 0;
+            anaMin_ = kNoAnalogMinimum;
+            reply = {Frame(command, ram_), Describe(command, "analog max/min reset")};
+        }
+        break;
+    }
+    case kCalibration: {
+        const char *what = "calibration: unknown sub-code, nothing changed";
+        switch (words[0]) {
+        case 1: calibrating_ = true; what = "calibration mode on"; break;
+        case 0: calibrating_ = false; what = "calibration mode off"; break;
+        case 2:
+            ram_[kSlope] = words[1];
+            ram_[kIntersect] = words[2];
+            what = "calibration line set";
+            break;
+        default: break;
+        }
+        const Words line = {ram_[kSlope], ram_[kIntersect]};
+        reply = {Frame(command, line), Describe(command, what)};
+        break;
+    }
+    default:
+        reply.what = Describe(command, "unknown, not answered");
+        break;
+    }
+
+    if (!reply.bytes.empty() && Muted(command)) {
+        reply.bytes.clear();
+        reply.what += " (muted)";
+    }
+    return reply;
+}
+
+}  // namespace sim
