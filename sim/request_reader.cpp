@@ -1,14 +1,19 @@
 #include "sim/request_reader.h"
 
-#include <algorithm>
 
 namespace sim {
 
 void RequestReader::Feed(const unsigned char *data, std::size_t count, Nanos now) {
     for (std::size_t i = 0; i < count; ++i) {
-        const Nanos start = anyByte_ ? std::max(now, lastOnLine_) : now;
-        lastOnLine_ = start + ByteTimes(1);
+        // A byte that finds the line idle starts a new run of bytes; within
+        // a run each byte follows the one before it by one byte time,
+        // counted from the run's start so that no rounding adds up.
+        if (!anyByte_ || now >= lastOnLine_) {
+            runStart_ = now;
+            runBytes_ = 0;
+        }
         anyByte_ = true;
+        lastOnLine_ = runStart_ + ByteTimes(++runBytes_);
         bytes_.push_back({data[i], now, lastOnLine_});
     }
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
 #include "link/frame_codec.h"
@@ -54,6 +55,8 @@ private:
     bool paced_;
     std::deque<Byte> bytes_;
     Nanos lastOnLine_ = 0;
+    Nanos runStart_ = 0;
+    std::int64_t runBytes_ = 0;
     bool anyByte_ = false;
     std::size_t dropped_ = 0;
     Nanos lastReceived_ = 0;
