@@ -1,6 +1,5 @@
 #include "sim/request_reader.h"
 
-
 namespace sim {
 
 void RequestReader::Feed(const unsigned char *data, std::size_t count, Nanos now) {
