@@ -1,0 +1,308 @@
+// The run loop at full speed: the real panels (offscreen), the real Run
+// loop, the simulated sensor on its pseudo-terminal, paced at 19200 baud and
+// unpaced. Prints frames per second against the line limit, CPU of this
+// process while live, the turnaround from an answer to the next request,
+// and the cost of one bar-graph plus strip-chart redraw.
+#include "link/com232.h"
+#include "live/gui.h"
+#include "platform/inspect.h"
+#include "platform/rs232.h"
+#include "platform/userint.h"
+#include "platform/utility.h"
+#include "shell/RUZUROZezud20.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+using namespace ravor;
+
+namespace {
+constexpr double kLineLimit = 19200.0 / 10.0 / 72.0;  // 72 bytes a frame (request + answer), 10 bits a byte
+
+double CpuSeconds(int who = RUSAGE_SELF) {
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Stats {
+    double median = 0, p99 = 0, max = 0;
+    std::size_t n = 0;
+};
+Stats Summarise(std::vector<double> v) {
+    Stats s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    const auto at = [&v](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))]; };
+    s.median = at(0.5);
+    s.p99 = at(0.99);
+    s.max = v.back();
+    s.n = v.size();
+    return s;
+}
+
+// Turnaround seen from inside: the notification notes when it runs; the
+// next notification finds in tstart when the loop then began its ComWrt.
+std::vector<double> gTurnaround, gCycle;
+double gFirstNotification = 0, gLastNotification = 0;
+int gFrames = 0;
+
+void TimedNotification(int port, int mask, void *data) {
+    const double now = Timer();
+    if (gLastNotification > 0 && tstart >= gLastNotification) {
+        gTurnaround.push_back((tstart - gLastNotification) * 1000.0);
+        gCycle.push_back((now - gLastNotification) * 1000.0);
+    }
+    if (gFrames == 0) gFirstNotification = now;
+    gLastNotification = now;
+    ++gFrames;
+    RX_Receive_Function(port, mask, data);
+}
+
+struct LoopFigures {
+    double seconds = 0, cpu = 0, cpuThread = 0;
+    int frames = 0;
+    double steady = 0;  // frames per second between the first and the last answer
+};
+
+// Runs the real loop on the open port for `seconds`, stopped by the Stop
+// button's callback.
+LoopFigures RunLoopFor(double seconds) {
+    gTurnaround.clear();
+    gCycle.clear();
+    gLastNotification = 0;
+    gFrames = 0;
+    InstallComCallback(com, eventMask, kFrameLength, ravor::sync, TimedNotification, nullptr);
+    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, [] {
+        CC_BTNStop(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK, nullptr, 0, 0);
+    });
+    LoopFigures f;
+    const double cpu0 = CpuSeconds(), thread0 = CpuSeconds(RUSAGE_THREAD), t0 = Now();
+    PushRUN();
+    f.seconds = Now() - t0;
+    f.cpu = CpuSeconds() - cpu0;
+    f.cpuThread = CpuSeconds(RUSAGE_THREAD) - thread0;
+    f.frames = gFrames;
+    if (gFrames > 1) f.steady = (gFrames - 1) / (gLastNotification - gFirstNotification);
+    return f;
+}
+
+void PrintLoop(const char *name, const LoopFigures &f) {
+    const double fps = f.frames / f.seconds;
+    const Stats t = Summarise(gTurnaround);
+    std::printf("%s\n", name);
+    std::printf("  %d frames in %.2f s = %.2f frames/s = %.1f %% of the line limit (%.2f frames/s)\n", f.frames,
+                f.seconds, fps, 100.0 * fps / kLineLimit, kLineLimit);
+    std::printf("  first to last answer: %.2f frames/s = %.1f %% of the line limit\n", f.steady,
+                100.0 * f.steady / kLineLimit);
+    std::printf("  CPU while live: process %.3f s in %.2f s = %.2f %% of one core; the program's one thread %.2f %%\n",
+                f.cpu, f.seconds, 100.0 * f.cpu / f.seconds, 100.0 * f.cpuThread / f.seconds);
+    std::printf("  notification -> next request's ComWrt (inside the program): median %.3f ms, p99 %.3f ms, max "
+                "%.3f ms (n=%zu)\n",
+                t.median, t.p99, t.max, t.n);
+    const Stats c = Summarise(gCycle);
+    std::printf("  answer to answer: median %.3f ms, p99 %.3f ms (line time of request + answer: 37.500 ms)\n", c.median,
+                c.p99);
+    std::printf("  status after the loop: \"%s\"\n", [] {
+        static char text[128];
+        GetCtrlVal(pHandle, PANEL_STATUS, text, sizeof text);
+        return text;
+    }());
+}
+
+// The simulated sensor as its own process; its first line is its device.
+QString StartSim(QProcess &sim, const QStringList &args) {
+    sim.setProgram(QCoreApplication::applicationDirPath() + "/vivozi-sensor-sim");
+    sim.setArguments(args);
+    sim.start();
+    if (!sim.waitForStarted(5000)) return {};
+    while (!sim.canReadLine())
+        if (!sim.waitForReadyRead(5000)) return {};
+    return QString::fromLocal8Bit(sim.readLine()).trimmed();
+}
+
+void StopSim(QProcess &sim) {
+    sim.terminate();
+    if (!sim.waitForFinished(3000)) sim.kill();
+    sim.waitForFinished(1000);
+}
+
+bool OpenPortAt(const QString &device) {
+    qputenv("RAVOR_PORTS", device.toLocal8Bit());
+    CloseCom(com);
+    if (OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096) < 0) return false;
+    FlushInQ(com);
+    FlushOutQ(com);
+    return true;
+}
+
+// A sensor of the bench's own, on a thread: answers each request with a
+// run frame after the line time of the request (18.75 ms), paced byte by
+// byte at 19200 baud, and notes when it wrote an answer's last byte and
+// when the next request's last byte came in. This sees the whole way from
+// the wire to the wire, the receive notification and ComWrt included.
+class WirePeer {
+public:
+    bool open() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
+        path_ = ptsname(master_);
+        slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
+        termios t{};
+        if (slave_ < 0 || tcgetattr(slave_, &t) != 0) return false;
+        cfmakeraw(&t);
+        tcsetattr(slave_, TCSANOW, &t);
+        return true;
+    }
+    ~WirePeer() {
+        stop();
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+    }
+    const std::string &path() const { return path_; }
+    void start() { thread_ = std::thread([this] { serve(); }); }
+    void stop() {
+        quit_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::vector<double> turnaroundMs;
+
+private:
+    void serve() {
+        char frame[36] = {0x00, char(0xAA), 0x00, 0x08};
+        int got = 0;
+        double lastByteOut = 0;
+        unsigned short k = 0;
+        while (!quit_) {
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            char buf[64];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) continue;
+            got += static_cast<int>(n);
+            if (got < 36) continue;
+            got = 0;
+            const double requestIn = Now();
+            if (lastByteOut > 0) turnaroundMs.push_back((requestIn - lastByteOut) * 1000.0);
+            std::this_thread::sleep_for(std::chrono::microseconds(18750));  // the request on the line
+            ++k;
+            const unsigned short words[14] = {300, 700, static_cast<unsigned short>(400 + k % 200), 0, 0, 512, 100, 2,
+                                              10, 20, 0, 800, 200, 0};
+            for (int i = 0; i < 14; ++i) {
+                frame[4 + 2 * i] = static_cast<char>(words[i] >> 8);
+                frame[5 + 2 * i] = static_cast<char>(words[i] & 0xFF);
+            }
+            const double begin = Now();
+            for (int i = 0; i < 36; ++i) {  // 520.8 us a byte
+                const double due = begin + i * 10.0 / 19200.0;
+                while (Now() < due) std::this_thread::sleep_for(std::chrono::microseconds(100));
+                (void)!::write(master_, frame + i, 1);
+            }
+            lastByteOut = Now();
+        }
+    }
+
+    int master_ = -1, slave_ = -1;
+    std::string path_;
+    std::thread thread_;
+    std::atomic<bool> quit_{false};
+};
+
+void BenchRedraw() {
+    auto *bar = qobject_cast<QCustomPlot *>(GetCtrlWidget(pHandle, PANEL_BARGRAPH));
+    auto *strip = qobject_cast<QCustomPlot *>(GetCtrlWidget(pHandle, PANEL_STRIPCHART));
+    if (!bar || !strip) return;
+    std::vector<double> barCalls, stripCalls, replots;
+    Ledge = 300;
+    Redge = 700;
+    edcnt = 2;
+    for (int i = 0; i < 300; ++i) {
+        Mvalue = static_cast<unsigned short>(400 + i % 200);
+        Ledge = static_cast<unsigned short>(300 + i % 7);
+        umValue = 10000u + static_cast<unsigned>(i);
+        const double t0 = Now();
+        PlotVIDEOBarGraph();
+        const double t1 = Now();
+        PlotRAWGraph();
+        const double t2 = Now();
+        bar->replot(QCustomPlot::rpImmediateRefresh);
+        strip->replot(QCustomPlot::rpImmediateRefresh);
+        const double t3 = Now();
+        barCalls.push_back((t1 - t0) * 1000.0);
+        stripCalls.push_back((t2 - t1) * 1000.0);
+        replots.push_back((t3 - t2) * 1000.0);
+        QCoreApplication::processEvents();
+    }
+    std::printf("Redraw of one frame, %s (n=300), median / p99:\n", qPrintable(QGuiApplication::platformName()));
+    const Stats a = Summarise(barCalls), b = Summarise(stripCalls), c = Summarise(replots);
+    std::printf("  PlotVIDEOBarGraph (readouts, cursors, bars; replot queued)  %.3f / %.3f ms\n", a.median, a.p99);
+    std::printf("  PlotRAWGraph (history, axis, traces; replot queued)         %.3f / %.3f ms\n", b.median, b.p99);
+    std::printf("  bar graph + strip chart replot and paint, immediate         %.3f / %.3f ms\n", c.median, c.p99);
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    double seconds = 10.0;
+    if (argc > 1) seconds = std::max(1.0, std::atof(argv[1]));
+    if (InitCVIRTE(argc, argv) < 0) return 1;
+    RegisterPanelNames();
+    pHandle = LoadPanel(0, kPanelFile, kMainPanelResource);
+    pPopup = LoadPanel(0, kPanelFile, kPopupPanelResource);
+    if (pHandle < 0 || pPopup < 0) return 1;
+    InitVars();
+    DisplayPanel(pHandle);
+    QCoreApplication::processEvents();
+
+    std::printf("Run loop, %.0f s per run; line limit 19200 baud / 10 bits / 72 bytes = %.2f frames/s\n\n", seconds,
+                kLineLimit);
+    for (const bool paced : {true, false}) {
+        QProcess sim;
+        const QString device = StartSim(sim, paced ? QStringList{} : QStringList{"--unpaced"});
+        if (device.isEmpty() || !OpenPortAt(device)) {
+            std::printf("simulated sensor not available: %s\n\n", qPrintable(sim.errorString()));
+            continue;
+        }
+        const LoopFigures f = RunLoopFor(seconds);
+        PrintLoop(paced ? "Simulated sensor, paced at 19200 baud:" : "Simulated sensor, unpaced:", f);
+        CloseCom(com);
+        StopSim(sim);
+        std::printf("\n");
+    }
+
+    WirePeer wire;
+    if (wire.open() && OpenPortAt(QString::fromStdString(wire.path()))) {
+        wire.start();
+        const LoopFigures f = RunLoopFor(seconds);
+        wire.stop();
+        CloseCom(com);
+        PrintLoop("Bench peer on a thread, paced at 19200 baud:", f);
+        const Stats s = Summarise(wire.turnaroundMs);
+        std::printf("  answer's last byte written -> next request's last byte read (wire to wire, seen by the peer):\n"
+                    "  median %.3f ms, p99 %.3f ms, max %.3f ms (n=%zu); the process figure includes the peer thread\n\n",
+                    s.median, s.p99, s.max, s.n);
+    }
+
+    BenchRedraw();
+    return 0;
+}

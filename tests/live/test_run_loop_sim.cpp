@@ -1,0 +1,208 @@
+// The run loop end to end against the simulated sensor, paced at the line
+// rate of 19200 baud, through the real Run and Stop buttons.
+#include "link/com232.h"
+#include "live/gui.h"
+#include "platform/inspect.h"
+#include "platform/rs232.h"
+#include "platform/userint.h"
+#include "support/panel_fixture.h"
+#include "support/sim_process.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ravor;
+
+namespace {
+QWidget *Button(int id) { return GetCtrlWidget(pHandle, id); }
+
+int Dimmed(int id) {
+    int dimmed = -1;
+    GetCtrlAttribute(pHandle, id, ATTR_DIMMED, &dimmed);
+    return dimmed;
+}
+
+// Frames the notification took while a loop ran: each must be drawn once.
+int gFramesWhileRunning = 0;
+void CountingNotification(int port, int mask, void *data) {
+    if (stop_flag == 0) ++gFramesWhileRunning;
+    RX_Receive_Function(port, mask, data);
+}
+
+struct ReplotCounter {
+    int count = 0;
+    QMetaObject::Connection connection;
+    explicit ReplotCounter(int control) {
+        auto *plot = qobject_cast<QCustomPlot *>(GetCtrlWidget(pHandle, control));
+        if (plot) connection = QObject::connect(plot, &QCustomPlot::afterReplot, [this] { ++count; });
+    }
+    ~ReplotCounter() { QObject::disconnect(connection); }
+};
+
+// The data words of the run-frame requests the simulator logged.
+QList<QList<int>> LoggedRunRequests(const QByteArray &log) {
+    QList<QList<int>> requests;
+    for (const QByteArray &line : log.split('\n')) {
+        const QByteArray marker = "rx command 8 words ";
+        const int at = line.indexOf(marker);
+        if (at < 0) continue;
+        QList<int> words;
+        for (const QByteArray &w : line.mid(at + marker.size()).trimmed().split(' ')) words << w.toInt();
+        requests << words;
+    }
+    return requests;
+}
+}  // namespace
+
+class RunLoopSimTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY(LoadProgramPanels());
+        DisplayPanel(pHandle);
+        QVERIFY(QTest::qWaitForWindowExposed(GetPanelWidget(pHandle)));
+        QVERIFY(state.isValid());
+    }
+
+    void init() {
+        InitVars();
+        ccdtype = 0;
+        ccdmaxpixel = 1024;
+        gFramesWhileRunning = 0;
+        safety = std::make_unique<QTimer>();
+        safety->setSingleShot(true);
+        connect(safety.get(), &QTimer::timeout, [] { stop_flag = 1; });
+        safety->start(20000);
+    }
+
+    void cleanup() {
+        safety.reset();
+        stop_flag = 1;
+        CloseCom(com);
+        sim.reset();
+    }
+
+    void framesFollowTheSensor() {
+        QVERIFY(startSim({}));
+        QTest::qWait(50);
+        ReplotCounter bar(PANEL_BARGRAPH), strip(PANEL_STRIPCHART);
+        int dimmedWhileRunning = -1;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (gFramesWhileRunning < 15) return;
+            poll.stop();
+            dimmedWhileRunning = Dimmed(PANEL_BTNRun) + Dimmed(PANEL_BTNVideo) + Dimmed(PANEL_BTNGet);
+            QTest::mouseClick(Button(PANEL_BTNStop), Qt::LeftButton);
+        });
+        poll.start(5);
+        QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);
+        QTest::qWait(100);
+
+        QCOMPARE(dimmedWhileRunning, 3);
+        QCOMPARE(bar.count, gFramesWhileRunning);
+        QCOMPARE(strip.count, gFramesWhileRunning);
+        QCOMPARE(StatusText(), QString("Line Ok!"));
+        // The simulated object casts a shadow with two edges.
+        QCOMPARE(int(edcnt), 2);
+        QVERIFY(Ledge > 0 && Ledge < Redge && Redge <= 1024);
+        unsigned short shown = 0;
+        GetCtrlVal(pHandle, PANEL_NUMMvalue, &shown);
+        QCOMPARE(shown, Mvalue);
+        QCOMPARE(arrayNORM[kStripSamples * kStripTraces - 2], double(Mvalue));
+        for (int id : {PANEL_BTNRun, PANEL_BTNVideo, PANEL_BTNGet}) QCOMPARE(Dimmed(id), 0);
+    }
+
+    // The sensor's RAM holds another setpoint than the panel: the first
+    // request carries the panel's, every later one the sensor's.
+    void sensorSetpointGoesBackInNextRequest() {
+        QVERIFY(startSim({"--verbose"}));
+        CopyVarsToPP();
+        pp[8] = 600;  // setpoint
+        pp[9] = 40;   // tolerance
+        order = 1;    // write the set into the sensor's RAM, no answer
+        FillTxBuf(static_cast<unsigned short>(order), pp);
+        QCOMPARE(ComWrt(com, reinterpret_cast<const char *>(szWriteBuf), kFrameLength), kFrameLength);
+        // Until the sensor has taken the set, Run's flush of the output
+        // queue could still throw it away.
+        QByteArray log;
+        QTRY_VERIFY((log += sim->process().readAllStandardError()).contains("RAM set written"));
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (gFramesWhileRunning < 3) return;
+            poll.stop();
+            QTest::mouseClick(Button(PANEL_BTNStop), Qt::LeftButton);
+        });
+        poll.start(5);
+        QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);
+        QTest::qWait(100);
+        sim->stop();
+
+        const QList<QList<int>> requests = LoggedRunRequests(log + sim->process().readAllStandardError());
+        QVERIFY(requests.size() >= 3);
+        QCOMPARE(requests[0].value(8), 512);
+        QCOMPARE(requests[0].value(9), 100);
+        for (int i = 1; i < requests.size(); ++i) {
+            QCOMPARE(requests[i].value(8), 600);
+            QCOMPARE(requests[i].value(9), 40);
+        }
+        unsigned short box = 0;
+        GetCtrlVal(pHandle, PANEL_NEDITTeach, &box);
+        QCOMPARE(box, quint16(512));  // the box keeps what the user entered
+    }
+
+    void mutedSensorEndsTheLoop() {
+        QVERIFY(startSim({"--mute", "8"}));
+        QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);  // returns after the time-out
+        QCOMPARE(StatusText(), QString("Timeout RS232-Line!"));
+        QVERIFY(tdiff > TIMEOUT);
+        QCOMPARE(stop_flag, 1);
+        for (int id : {PANEL_BTNRun, PANEL_BTNVideo, PANEL_BTNGet}) QCOMPARE(Dimmed(id), 0);
+        int visible = -1;
+        GetCtrlAttribute(pHandle, PANEL_STRIPCHART, ATTR_VISIBLE, &visible);
+        QCOMPARE(visible, 1);
+    }
+
+    // Stop while the sensor is late: its answer comes after the loop and
+    // changes nothing on the panel.
+    void stopWhileTheSensorIsLate() {
+        QVERIFY(startSim({"--late", "400"}));
+        Mvalue = 4321;
+        SetCtrlVal(pHandle, PANEL_NUMMvalue, Mvalue);
+        SetCtrlVal(pHandle, PANEL_STATUS, "before");
+        QTest::qWait(50);
+        ReplotCounter bar(PANEL_BARGRAPH), strip(PANEL_STRIPCHART);
+        QTimer::singleShot(100, [] { QTest::mouseClick(Button(PANEL_BTNStop), Qt::LeftButton); });
+        QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);
+        QTest::qWait(700);  // the late answer arrives meanwhile
+
+        QCOMPARE(StatusText(), QString("Line Ok!"));  // no text of the Stop's own
+        QCOMPARE(bar.count, 0);
+        QCOMPARE(strip.count, 0);
+        QCOMPARE(int(Mvalue), 4321);
+        unsigned short shown = 0;
+        GetCtrlVal(pHandle, PANEL_NUMMvalue, &shown);
+        QCOMPARE(shown, quint16(4321));
+    }
+
+private:
+    bool startSim(QStringList args) {
+        sim = std::make_unique<SimProcess>();
+        args << "--eeprom" << state.filePath("eeprom.dat");
+        const QString device = sim->start(args);
+        if (device.isEmpty()) return false;
+        UsePorts({device});
+        if (OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096) < 0) return false;
+        InstallComCallback(com, eventMask, kFrameLength, ravor::sync, CountingNotification, nullptr);
+        return true;
+    }
+
+    QTemporaryDir state;
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<QTimer> safety;
+};
+
+QTEST_MAIN(RunLoopSimTest)
+#include "test_run_loop_sim.moc"
