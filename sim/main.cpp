@@ -134,8 +134,8 @@ int main(int argc, char **argv) {
                 // Give the program a moment to take the last answer, then
                 // pull the plug.
                 sim::SleepUntil(sim::Now() + kHangupGrace);
-                port.Close();
                 link.Remove();
+                port.Close();
                 log("hung up after " + std::to_string(answers) + " answers; no device any more");
             }
         }

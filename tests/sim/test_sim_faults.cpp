@@ -68,6 +68,8 @@ private slots:
     void linkRefusesOtherFiles();
     void stopSignalsEndCleanly_data();
     void stopSignalsEndCleanly();
+    void diagnostics_data();
+    void diagnostics();
     void badOptions_data();
     void badOptions();
     void helpDocumentsEveryOption();
@@ -246,8 +248,7 @@ void SimFaultsTest::hangupAfterAnswers() {
     QCOMPARE(link.frameFor(5).size(), kFrame);
     QCOMPARE(link.frameFor(5).size(), kFrame);
     // Unplugged: the device and the link go away, reading gives end of line.
-    QVERIFY(WaitUntil([&] { return !QFile::exists(link.path()); }));
-    QVERIFY(!QFileInfo(linkPath).isSymLink());
+    QVERIFY(WaitUntil([&] { return !QFile::exists(link.path()) && !QFileInfo(linkPath).isSymLink(); }));
     char c;
     QVERIFY(::read(link.fd(), &c, 1) <= 0 && errno != EAGAIN);
     QCOMPARE(link.sim().process().state(), QProcess::Running);
@@ -297,12 +298,44 @@ void SimFaultsTest::stopSignalsEndCleanly() {
     const QString linkPath = link.tempPath("ttyS");
     QVERIFY(link.start({"--link", linkPath}, false));  // paced
     link.send(SimLink::request(11));  // a long answer on its way
-    QVERIFY(link.read(1).size() == 1);
+    QVERIFY(!link.read(1).isEmpty());
     ::kill(static_cast<pid_t>(link.sim().process().processId()), signal);
     QVERIFY(link.sim().process().waitForFinished(3000));
     QCOMPARE(link.sim().process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(link.sim().process().exitCode(), 0);
     QVERIFY(!QFileInfo(linkPath).isSymLink());
+}
+
+// Quiet apart from the device path; --verbose gives one stderr line for
+// every request and every answer.
+void SimFaultsTest::diagnostics_data() {
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("quiet") << false;
+    QTest::newRow("verbose") << true;
+}
+
+void SimFaultsTest::diagnostics() {
+    QFETCH(bool, verbose);
+    SimLink link;
+    QVERIFY(link.start(verbose ? QStringList{"--verbose"} : QStringList{}));
+    QCOMPARE(link.frameFor(5).size(), kFrame);
+    link.send(SimLink::request(1, DefaultParameters()));  // no answer
+    QCOMPARE(link.frameFor(10).size(), kFrame);
+    link.close();
+    QProcess &p = link.sim().process();
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());  // the path line was taken at start
+    const QList<QByteArray> lines = p.readAllStandardError().split('\n');
+    auto count = [&lines](const QByteArray &what) {
+        return std::count_if(lines.begin(), lines.end(), [&](const QByteArray &l) { return l.contains(what); });
+    };
+    QCOMPARE(count("rx command 5 "), verbose ? 1 : 0);
+    QCOMPARE(count("tx command 5 "), verbose ? 1 : 0);
+    QCOMPARE(count("rx command 1 "), verbose ? 1 : 0);
+    QCOMPARE(count("command 1 RAM set written, no answer"), verbose ? 1 : 0);
+    QCOMPARE(count("rx command 10 "), verbose ? 1 : 0);
+    QCOMPARE(count("tx command 10 "), verbose ? 1 : 0);
+    if (!verbose) QCOMPARE(lines, QList<QByteArray>{QByteArray()});
 }
 
 void SimFaultsTest::badOptions_data() {
