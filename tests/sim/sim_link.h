@@ -28,7 +28,7 @@ public:
         close();
         QStringList all;
         if (quiet) all << "--unpaced" << "--drift" << "0" << "--noise" << "0";
-        if (!args.contains("--eeprom")) all << "--eeprom" << eepromPath();
+        if (ownEepromFile && !args.contains("--eeprom")) all << "--eeprom" << eepromPath();
         all << args;
         path_ = sim_.start(all);
         if (path_.isEmpty()) return false;
@@ -46,6 +46,9 @@ public:
         fd_ = -1;
         sim_.stop();
     }
+
+    // Off: the simulator picks its default EEPROM file.
+    bool ownEepromFile = true;
 
     QString eepromPath() const { return dir_.filePath("eeprom.dat"); }
     QString tempPath(const QString &name) const { return dir_.filePath(name); }

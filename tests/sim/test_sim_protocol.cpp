@@ -38,6 +38,7 @@ private slots:
     void eepromSurvivesRestart();
     void damagedEepromFileMeansFactorySet_data();
     void damagedEepromFileMeansFactorySet();
+    void defaultEepromFileFollowsStateHome();
     void teachTakesMeasuredValue();
     void firmwareText_data();
     void firmwareText();
@@ -55,6 +56,9 @@ private slots:
     void unknownCommandsUnanswered();
     void resynchronises_data();
     void resynchronises();
+    void driftMovesObject();
+    void seedRepeatsNoise_data();
+    void seedRepeatsNoise();
     void pacedExchangeCarriesSameAnswer();
 };
 
@@ -164,6 +168,23 @@ void SimProtocolTest::damagedEepromFileMeansFactorySet() {
     QVERIFY(link.start());
     QCOMPARE(DataWords(link.frameFor(4)), DefaultParameters());
     QCOMPARE(DataWords(link.frameFor(2)), DefaultParameters());
+}
+
+void SimProtocolTest::defaultEepromFileFollowsStateHome() {
+    QTemporaryDir state;
+    SimLink link;
+    link.ownEepromFile = false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_STATE_HOME", state.path());
+    link.sim().process().setProcessEnvironment(env);
+    QVERIFY(link.start());
+    const QList<quint16> set{1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2};
+    link.send(SimLink::request(3, set));
+    QCOMPARE(link.readFor(200).size(), 0);
+    link.close();
+    QVERIFY(QFile::exists(state.filePath("vivozi-sensor-sim/eeprom.dat")));
+    QVERIFY(link.start());
+    QCOMPARE(DataWords(link.frameFor(2)), set);
 }
 
 void SimProtocolTest::teachTakesMeasuredValue() {
@@ -456,6 +477,49 @@ void SimProtocolTest::resynchronises() {
     QCOMPARE(WordOf(answer, 0), quint16(0x00AA));
     QCOMPARE(DataWords(answer), words);
     EXPECT_SILENCE(link);
+}
+
+// With a drift of 100 pixels and a period of 1 s the object wanders while
+// its width stays.
+void SimProtocolTest::driftMovesObject() {
+    SimLink link;
+    QVERIFY(link.start({"--drift", "100", "--period", "1", "--position", "500", "--diameter", "200"}));
+    link.send(SimLink::request(1, ParameterSet(3)));
+    int lowest = 1024, highest = 0;
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray frame = link.frameFor(8);
+        QCOMPARE(int(DataWord(frame, 7)), 2);
+        QVERIFY(qAbs(DataWord(frame, 10) - 200) <= 3);
+        lowest = qMin<int>(lowest, DataWord(frame, 2));
+        highest = qMax<int>(highest, DataWord(frame, 2));
+        QVERIFY(lowest >= 397 && highest <= 603);
+        QTest::qWait(60);
+    }
+    QVERIFY2(highest - lowest > 40, qPrintable(QString("%1..%2").arg(lowest).arg(highest)));
+}
+
+void SimProtocolTest::seedRepeatsNoise_data() {
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<bool>("same");
+    const QStringList noisy{"--drift", "0", "--noise", "20"};
+    QTest::newRow("same seed") << noisy + QStringList{"--seed", "7"} << noisy + QStringList{"--seed", "7"} << true;
+    QTest::newRow("other seed") << noisy + QStringList{"--seed", "7"} << noisy + QStringList{"--seed", "8"} << false;
+    QTest::newRow("no noise") << QStringList{"--seed", "7"} << QStringList{"--seed", "8"} << true;
+}
+
+void SimProtocolTest::seedRepeatsNoise() {
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(bool, same);
+    SimLink a, b;
+    QVERIFY(a.start(first));
+    QVERIFY(b.start(second));
+    const QByteArray lineA = a.exchange(11, {}, 512);
+    const QByteArray lineB = b.exchange(11, {}, 512);
+    QCOMPARE(lineA.size(), 512);
+    QCOMPARE(lineB.size(), 512);
+    QCOMPARE(lineA == lineB, same);
 }
 
 void SimProtocolTest::pacedExchangeCarriesSameAnswer() {
