@@ -214,6 +214,18 @@ EEPROM:
                        EEPROM set at start. Command 3 writes the EEPROM only;
                        RAM is unchanged until the next start.
 
+Measurement (command 8): edges are where the video crosses the threshold
+  (word 2) inside the edge window (words 6..7, cut to the line). With two or
+  more crossings the first is the left and the last the right edge; with one
+  it is the left edge and the right edge reads 0, and width and centre read
+  0. Evaluation modes (word 5): 0 left edge, 1 right edge, 2 width, 3 centre,
+  any other the width. The analog value is the measured value scaled to
+  0..1023 of the pixel count; its maximum and minimum follow the run frames.
+
+Requests that do not start 00 55 are skipped a byte at a time; a partial
+request older than 200 ms is dropped; unknown command codes get no answer.
+Values may also be given as --option=value.
+
 Command 11 rule:
   Command 11 with all sixteen data words zero is the 256-sample video
   request, answered by 512 bytes (256 samples big-endian, no header). Any
@@ -238,8 +250,8 @@ Faults (for testing the program):
   --late MS            start every answer MS ms late
   --hangup-after N     0.2 s after the Nth answer close the device like an
                        unplugged USB adapter: the device path disappears and
-                       the --link symlink is removed; the simulator then keeps running
-                       without a device until SIGINT or SIGTERM
+                       the --link symlink is removed; the simulator then
+                       keeps running without a device until SIGINT or SIGTERM
 
   --help               this text
 )HELP";
