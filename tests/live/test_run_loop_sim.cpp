@@ -92,7 +92,9 @@ private slots:
         int dimmedWhileRunning = -1;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
-            if (gFramesWhileRunning < 15) return;
+            // A frame taken in this same pass, before the Stop, would be
+            // dropped undrawn: stop only with every frame drawn.
+            if (gFramesWhileRunning < 15 || graphrefresh) return;
             poll.stop();
             dimmedWhileRunning = Dimmed(PANEL_BTNRun) + Dimmed(PANEL_BTNVideo) + Dimmed(PANEL_BTNGet);
             QTest::mouseClick(Button(PANEL_BTNStop), Qt::LeftButton);
