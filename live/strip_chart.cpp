@@ -6,12 +6,21 @@
 #include "platform/userint.h"
 #include "shell/RUZUROZezud20.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace ravor {
 
 namespace {
 constexpr int kHistory = kStripSamples * kStripTraces;
 constexpr int kTraceColors[kStripTraces] = {0x008000, 0x008000, 0x000000, 0xFF0000, 0xFF0000};
 constexpr int kPointsPerScreen = 101;
+
+// What one update hands the chart: a gap, then the history. The screen holds
+// 101 points and every update appends 101, so the screen shows exactly the
+// 100 samples; handed the bare history it would keep, at its left edge, the
+// newest sample of the update before.
+double screen[kStripTraces + kHistory];
 
 // The analog output's value as the analog mode picks it.
 int AnalogValue() {
@@ -65,7 +74,9 @@ void PlotRAWGraph() {
     for (int trace = 1; trace <= kStripTraces; ++trace)
         SetTraceAttribute(pHandle, PANEL_STRIPCHART, trace, ATTR_TRACE_COLOR, kTraceColors[trace - 1]);
     SetCtrlAttribute(pHandle, PANEL_STRIPCHART, ATTR_NUM_TRACES, kStripTraces);
-    PlotStripChart(pHandle, PANEL_STRIPCHART, arrayNORM, kHistory);
+    for (int i = 0; i < kStripTraces; ++i) screen[i] = std::numeric_limits<double>::quiet_NaN();
+    std::copy(arrayNORM, arrayNORM + kHistory, screen + kStripTraces);
+    PlotStripChart(pHandle, PANEL_STRIPCHART, screen, kStripTraces + kHistory);
 }
 
 }  // namespace ravor

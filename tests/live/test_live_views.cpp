@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace ravor;
@@ -479,9 +480,11 @@ private slots:
             Mvalue = quint16(frame);
             PlotRAWGraph();
         }
-        // Trace 4 holds the measured values 31 to 130, in array and on screen.
+        // Trace 4 holds the measured values 31 to 130, in array and on
+        // screen; the screen's 101st point is a gap, not a stale sample.
         const std::vector<double> shown = GetStripChartTrace(pHandle, PANEL_STRIPCHART, 4);
-        QVERIFY(shown.size() >= 100);
+        QCOMPARE(int(shown.size()), 101);
+        QVERIFY(std::isnan(shown.front()));
         for (int i = 0; i < 100; ++i) {
             QCOMPARE(arrayNORM[5 * i + 3], double(31 + i));
             QCOMPARE(shown[shown.size() - 100 + std::size_t(i)], double(31 + i));
