@@ -263,8 +263,16 @@ void BenchRedraw() {
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Arguments: seconds per run (default 10), then which parts to run:
+    // paced, unpaced, wire, redraw (default all of them).
     double seconds = 10.0;
     if (argc > 1) seconds = std::max(1.0, std::atof(argv[1]));
+    const auto wanted = [argc, argv](const char *part) {
+        if (argc < 3) return true;
+        for (int i = 2; i < argc; ++i)
+            if (std::strcmp(argv[i], part) == 0) return true;
+        return false;
+    };
     if (InitCVIRTE(argc, argv) < 0) return 1;
     RegisterPanelNames();
     pHandle = LoadPanel(0, kPanelFile, kMainPanelResource);
@@ -277,6 +285,7 @@ int main(int argc, char **argv) {
     std::printf("Run loop, %.0f s per run; line limit 19200 baud / 10 bits / 72 bytes = %.2f frames/s\n\n", seconds,
                 kLineLimit);
     for (const bool paced : {true, false}) {
+        if (!wanted(paced ? "paced" : "unpaced")) continue;
         QProcess sim;
         const QString device = StartSim(sim, paced ? QStringList{} : QStringList{"--unpaced"});
         if (device.isEmpty() || !OpenPortAt(device)) {
@@ -291,7 +300,7 @@ int main(int argc, char **argv) {
     }
 
     WirePeer wire;
-    if (wire.open() && OpenPortAt(QString::fromStdString(wire.path()))) {
+    if (wanted("wire") && wire.open() && OpenPortAt(QString::fromStdString(wire.path()))) {
         wire.start();
         const LoopFigures f = RunLoopFor(seconds);
         wire.stop();
@@ -303,6 +312,6 @@ int main(int argc, char **argv) {
                     s.median, s.p99, s.max, s.n);
     }
 
-    BenchRedraw();
+    if (wanted("redraw")) BenchRedraw();
     return 0;
 }
