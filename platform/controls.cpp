@@ -65,15 +65,6 @@ QString TextOf(const Control &c) {
     return {};
 }
 
-QColor Rgb(int color) { return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
-
-void SetPaletteColor(QWidget *w, QPalette::ColorRole role, int color) {
-    QPalette p = w->palette();
-    p.setColor(role, Rgb(color));
-    w->setPalette(p);
-    if (role == QPalette::Window) w->setAutoFillBackground(true);
-}
-
 }  // namespace
 
 int SetCtrlVal(int panel, int control, unsigned short value) { return SetNumber(panel, control, value); }
@@ -156,11 +147,10 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
         case ATTR_HEIGHT: w->resize(w->width(), std::max(value, 0)); return 0;
         case ATTR_FRAME_COLOR:
             if (c->kind != CtrlKind::Decoration) return UIE_BadAttribute;
-            w->setStyleSheet(QStringLiteral("QFrame#decoration { background: #%1; border-radius: 4px; }")
-                                 .arg(value & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+            SetBackground(w, value);
             return 0;
-        case ATTR_TEXT_COLOR: SetPaletteColor(w, QPalette::WindowText, value); return 0;
-        case ATTR_TEXT_BGCOLOR: SetPaletteColor(w, QPalette::Window, value); return 0;
+        case ATTR_TEXT_COLOR: SetTextColor(w, value); return 0;
+        case ATTR_TEXT_BGCOLOR: SetBackground(w, value); return 0;
         case ATTR_TEXT_POINT_SIZE: {
             if (value <= 0 || value > 200) return UIE_BadValue;
             QFont f = w->font();

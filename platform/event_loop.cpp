@@ -99,14 +99,18 @@ int QuitUserInterface(int returnCode) {
 int ProcessSystemEvents() {
     if (!QCoreApplication::instance()) return 0;
     // A waiting loop calls this over and over: when nothing is pending, sleep
-    // until the next event, but never longer than about a millisecond.
+    // until the next event. Events (bytes arriving, a click) end the sleep at
+    // once; the bound only sets how often a loop that waits for its clock
+    // alone (a time-out) looks at it. Waking every millisecond instead costs
+    // about twice the CPU of a whole live run.
     static QTimer *wake = [] {
         auto *t = new QTimer(QCoreApplication::instance());
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);
         return t;
     }();
-    wake->start(1);
+    constexpr int kIdleWakeMs = 5;
+    wake->start(kIdleWakeMs);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     wake->stop();
     ServiceComNotifications();

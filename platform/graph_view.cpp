@@ -15,6 +15,8 @@ void StyleAxes(QCustomPlot *plot) {
         a->setTickLabelFont(QFont(plot->font().family(), 8));
     }
     plot->setNotAntialiasedElements(QCP::aeAll);  // crisp bars, cheaper redraws
+    // The plot paints every pixel of itself: nothing beneath needs repainting.
+    plot->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "platform/convert.h"
 #include "platform/graph_view.h"
+#include "platform/numeric_indicator.h"
 #include "platform/panel_model.h"
 #include "platform/port_table.h"
 
@@ -41,7 +42,6 @@ constexpr TypeName kTypes[] = {
     {"double", CtrlType::Double, -1.7e308, 1.7e308},
 };
 
-QString Css(int color) { return QStringLiteral("#%1").arg(color & 0xFFFFFF, 6, 16, QLatin1Char('0')); }
 
 int ParseColor(const QJsonValue &v, int fallback) {
     if (v.isDouble()) return v.toInt() & 0xFFFFFF;
@@ -141,18 +141,17 @@ private:
         const int handle = panel_.handle, id = c.id;
         switch (c.kind) {
             case CtrlKind::Numeric: {
-                auto *box = new QDoubleSpinBox(parent);
                 const bool integral = c.type != CtrlType::Float && c.type != CtrlType::Double;
-                box->setDecimals(o.value("precision").toInt(integral ? 0 : 3));
+                const int decimals = o.value("precision").toInt(integral ? 0 : 3);
+                if (c.indicator) {
+                    c.widget = new NumericIndicator(decimals, parent);
+                    break;
+                }
+                auto *box = new QDoubleSpinBox(parent);
+                box->setDecimals(decimals);
                 box->setRange(c.min, c.max);
                 box->setAlignment(Qt::AlignRight);
                 box->setKeyboardTracking(true);
-                if (c.indicator) {
-                    box->setReadOnly(true);
-                    box->setButtonSymbols(QAbstractSpinBox::NoButtons);
-                    box->setFocusPolicy(Qt::NoFocus);
-                    box->setStyleSheet("QDoubleSpinBox { background: #F2F4F7; font-weight: bold; }");
-                }
                 QObject::connect(box, &QDoubleSpinBox::valueChanged, box, [handle, id](double v) {
                     if (Control *ctl = FindControl(handle, id)) {
                         ctl->value = CoerceToControl(*ctl, v);
@@ -253,9 +252,7 @@ private:
             }
             case CtrlKind::Decoration: {
                 auto *frame = new QFrame(parent);
-                frame->setObjectName("decoration");
-                const int color = ParseColor(o.value("color"), 0xD8DCE2);
-                frame->setStyleSheet(QStringLiteral("QFrame#decoration { background: %1; border-radius: 4px; }").arg(Css(color)));
+                SetBackground(frame, ParseColor(o.value("color"), 0xD8DCE2));
                 c.widget = frame;
                 break;
             }
@@ -299,9 +296,7 @@ private:
             f.setBold(o.value("bold").toBool(false));
             c.widget->setFont(f);
         }
-        if (o.contains("textColor"))
-            c.widget->setStyleSheet(c.widget->styleSheet() +
-                                    QStringLiteral("color: %1;").arg(Css(ParseColor(o.value("textColor"), 0))));
+        if (o.contains("textColor")) SetTextColor(c.widget, ParseColor(o.value("textColor"), 0));
 
         const bool ownsCaption = c.kind == CtrlKind::Numeric || c.kind == CtrlKind::String ||
                                  c.kind == CtrlKind::Ring || c.kind == CtrlKind::TextBox ||

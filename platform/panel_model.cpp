@@ -2,6 +2,7 @@
 
 #include "platform/convert.h"
 #include "platform/graph_view.h"
+#include "platform/numeric_indicator.h"
 #include "platform/port_table.h"
 #include "platform/registry.h"
 
@@ -122,7 +123,8 @@ void ShowValue(Control &c) {
     QSignalBlocker block(c.widget);
     switch (c.kind) {
         case CtrlKind::Numeric:
-            static_cast<QDoubleSpinBox *>(c.widget)->setValue(c.value);
+            if (auto *readout = qobject_cast<NumericIndicator *>(c.widget)) readout->setNumber(c.value);
+            else static_cast<QDoubleSpinBox *>(c.widget)->setValue(c.value);
             break;
         case CtrlKind::Ring: {
             auto *box = static_cast<QComboBox *>(c.widget);
@@ -153,4 +155,20 @@ void RefreshPortItems(Control &c) {
     box->clear();
     for (const auto &item : c.items) box->addItem(item.first);
     ShowValue(c);
+}
+
+QColor Rgb(int color) { return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
+
+void SetBackground(QWidget *w, int color) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, Rgb(color));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void SetTextColor(QWidget *w, int color) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, Rgb(color));
+    p.setColor(QPalette::ButtonText, Rgb(color));
+    w->setPalette(p);
 }

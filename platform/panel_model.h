@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QColor>
 #include <QWidget>
 
 #include <limits>
@@ -79,6 +80,12 @@ void ShowValue(Control &c);
 
 // Fills a port ring from the port table as it is now, keeping its value.
 void RefreshPortItems(Control &c);
+
+// Colours as 0xRRGGBB, set through the palette (style sheets cost much
+// more to paint).
+QColor Rgb(int color);
+void SetBackground(QWidget *w, int color);
+void SetTextColor(QWidget *w, int color);
 
 // Registry lookups.
 CtrlCallbackPtr LookupCtrlCallback(const QString &name, bool *found);

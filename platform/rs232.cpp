@@ -18,6 +18,11 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#endif
+
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -44,6 +49,7 @@ public:
         notifyCount_ = count > 0 ? count : 1;
         callback_ = mask != 0 ? cb : nullptr;
         data_ = data;
+        applyWakeThreshold();
         // Bytes may already wait; tell the owner the next time events run.
         if (callback_) QTimer::singleShot(0, this, [this] { serviceNotification(); });
     }
@@ -53,7 +59,11 @@ public:
     void pull(int waitMs) {
         if (!port_.isOpen()) return;
         syncPull_ = true;
+        // A caller that asks sees every byte, not only whole groups.
+        const bool grouped = wakeThreshold_ > 0;
+        if (grouped) setWakeThreshold(0);
         port_.waitForReadyRead(waitMs);
+        if (grouped && port_.isOpen()) applyWakeThreshold();
         syncPull_ = false;
         closeIfFailed();
     }
@@ -67,6 +77,30 @@ public:
         syncPull_ = false;
         closeIfFailed();
         return ok;
+    }
+
+    // While a notification for N bytes is installed, the terminal wakes the
+    // event loop only once N bytes wait (VMIN with VTIME 0 holds back the
+    // descriptor's readiness), instead of once per byte of a paced line.
+    // Without one, every byte counts, so that the input queue can be polled.
+    // Reads stay non-blocking either way. Elsewhere this is a no-op.
+    void applyWakeThreshold() {
+        const bool waitForFrame = callback_ && (mask_ & LWRS_RECEIVE);
+        setWakeThreshold(waitForFrame ? static_cast<int>(std::min<qint64>(notifyCount_, 255)) : 0);
+    }
+
+    void setWakeThreshold(int bytes) {
+        wakeThreshold_ = 0;
+#ifdef Q_OS_UNIX
+        if (!port_.isOpen()) return;
+        termios t{};
+        if (tcgetattr(static_cast<int>(port_.handle()), &t) != 0) return;
+        t.c_cc[VMIN] = static_cast<cc_t>(bytes);
+        t.c_cc[VTIME] = 0;
+        if (tcsetattr(static_cast<int>(port_.handle()), TCSANOW, &t) == 0) wakeThreshold_ = bytes;
+#else
+        (void)bytes;
+#endif
     }
 
     void serviceNotification() {
@@ -146,6 +180,7 @@ private:
     bool inCallback_ = false;
     bool syncPull_ = false;
     bool failed_ = false;
+    int wakeThreshold_ = 0;  // bytes that must wait before the port reads as ready
     QElapsedTimer clock_;
     int lastQueueLength_ = -1000;
     qint64 lastQueryMs_ = -1000;
@@ -227,8 +262,9 @@ int SetComTime(int port, double timeoutSeconds) {
 int SetCTSMode(int port, int mode) {
     ComSession *s = Open(port);
     if (!s) return ErrorOf(port);
-    return s->port().setFlowControl(mode ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl)
-               ? 0 : kComInvalidParameter;
+    const bool ok = s->port().setFlowControl(mode ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
+    s->applyWakeThreshold();  // the port's settings were written anew
+    return ok ? 0 : kComInvalidParameter;
 }
 
 int FlushInQ(int port) {

@@ -76,8 +76,8 @@ int DiscardPanel(int panel);
 
 // Event loop. RunUserInterface dispatches events until a callback calls
 // QuitUserInterface; ProcessSystemEvents dispatches pending events and, when
-// none are pending, waits for the next one for at most about a millisecond,
-// so that waiting loops built on it react fast and cost next to no CPU.
+// none are pending, sleeps until the next event comes (at most 5 ms), so
+// that waiting loops built on it react at once and cost next to no CPU.
 int RunUserInterface();
 int QuitUserInterface(int returnCode);
 int ProcessSystemEvents();

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -71,6 +72,8 @@ int main(int argc, char **argv) {
     };
 
     const sigset_t waitMask = InstallSignals();
+    // Byte times are 520 us: the default 50 us timer slack would blur them.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
     sim::EepromStore eeprom(options.eepromGiven ? options.eepromPath : sim::DefaultEepromPath());
     sim::SensorModel model(options.model);

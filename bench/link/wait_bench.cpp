@@ -52,7 +52,7 @@ int main(int argc, char **argv) {
     com = 1;
     InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
 
-    std::printf("Waiting loops (ProcessSystemEvents blocks up to ~1 ms when idle)\n");
+    std::printf("Waiting loops (ProcessSystemEvents sleeps until the next event, at most 5 ms)\n");
     for (int i = 0; i < 3; ++i) {
         rx_flag = 0;
         const double cpu0 = CpuSeconds(), t0 = Now();

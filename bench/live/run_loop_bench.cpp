@@ -279,7 +279,8 @@ int main(int argc, char **argv) {
     pPopup = LoadPanel(0, kPanelFile, kPopupPanelResource);
     if (pHandle < 0 || pPopup < 0) return 1;
     InitVars();
-    DisplayPanel(pHandle);
+    // RAVOR_BENCH_HIDDEN=1 keeps the panel hidden: the loop without painting.
+    if (!qEnvironmentVariableIsSet("RAVOR_BENCH_HIDDEN")) DisplayPanel(pHandle);
     QCoreApplication::processEvents();
 
     std::printf("Run loop, %.0f s per run; line limit 19200 baud / 10 bits / 72 bytes = %.2f frames/s\n\n", seconds,
