@@ -30,6 +30,11 @@ int InitCVIRTE(int argc, char **argv) {
     static char **storedArgv = nullptr;
     storedArgc = argc;
     storedArgv = argv;
+#ifdef Q_OS_LINUX
+    // Qt's own event dispatcher wakes and polls with fewer system calls than
+    // the GLib one; the live loops wake it for every frame.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+#endif
     // Lives until the process ends: destroying it from a static destructor,
     // after Qt's own clean-up, crashes.
     new QApplication(storedArgc, storedArgv);

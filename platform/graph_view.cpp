@@ -7,22 +7,51 @@
 namespace {
 QColor Rgb(int color) { return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
 
-void StyleAxes(QCustomPlot *plot) {
-    plot->setBackground(QColor(0xFB, 0xFB, 0xFB));
-    plot->axisRect()->setBackground(Qt::white);
-    for (QCPAxis *a : {plot->xAxis, plot->yAxis}) {
-        a->grid()->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 0, Qt::DotLine));
-        a->setTickLabelFont(QFont(plot->font().family(), 8));
-    }
-    plot->setNotAntialiasedElements(QCP::aeAll);  // crisp bars, cheaper redraws
-    // The plot paints every pixel of itself: nothing beneath needs repainting.
-    plot->setAttribute(Qt::WA_OpaquePaintEvent);
-}
 }  // namespace
 
-GraphView::GraphView(int cursorCount, QWidget *parent) : QCustomPlot(parent) {
-    StyleAxes(this);
+PlotView::PlotView(QWidget *parent) : QCustomPlot(parent) {
+    setBackground(QColor(0xFB, 0xFB, 0xFB));
+    axisRect()->setBackground(Qt::white);
+    for (QCPAxis *a : {xAxis, yAxis}) {
+        a->grid()->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 0, Qt::DotLine));
+        a->setTickLabelFont(QFont(font().family(), 8));
+    }
+    setNotAntialiasedElements(QCP::aeAll);  // crisp bars, cheaper redraws
+    // The plot paints every pixel of itself: nothing beneath needs repainting.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Plots and cursors live on buffered layers of their own, so that new
+    // data redraws them alone, over the axes and grid drawn before.
+    layer("main")->setMode(QCPLayer::lmBuffered);
     addLayer("cursors", layer("main"), QCustomPlot::limAbove);
+    layer("cursors")->setMode(QCPLayer::lmBuffered);
+}
+
+void PlotView::scheduleRedraw(bool axes) {
+    axesChanged_ |= axes;
+    if (queued_) return;
+    queued_ = true;
+    QMetaObject::invokeMethod(this, [this] { redrawNow(); }, Qt::QueuedConnection);
+}
+
+void PlotView::redrawNow() {
+    queued_ = false;
+    if (axesChanged_) {
+        axesChanged_ = false;
+        replot(QCustomPlot::rpRefreshHint);
+    } else {
+        layer("main")->replot();
+        layer("cursors")->replot();
+    }
+    emit redrawn();
+}
+
+void PlotView::setAxisRange(QCPAxis *axis, double min, double max) {
+    const QCPRange before = axis->range();
+    axis->setRange(min, max);
+    if (axis->range() != before) scheduleRedraw(true);
+}
+
+GraphView::GraphView(int cursorCount, QWidget *parent) : PlotView(parent) {
     cursors_.resize(static_cast<std::size_t>(std::max(cursorCount, 0)));
     for (Cursor &c : cursors_) {
         c.line = new QCPItemStraightLine(this);
@@ -40,15 +69,13 @@ GraphView::GraphView(int cursorCount, QWidget *parent) : QCustomPlot(parent) {
 
 QCPAxis *GraphView::axis(int which) const { return which == VAL_XAXIS ? xAxis : yAxis; }
 
-void GraphView::scheduleReplot() { replot(QCustomPlot::rpQueuedReplot); }
-
 void GraphView::setCursorColor(int cursor, int color) {
     if (cursor < 1 || cursor > static_cast<int>(cursors_.size())) return;
     Cursor &c = cursors_[static_cast<std::size_t>(cursor - 1)];
     c.line->setPen(QPen(Rgb(color), 1, Qt::DashLine));
     c.marker->setPen(QPen(Rgb(color)));
     c.marker->setBrush(Rgb(color));
-    scheduleReplot();
+    scheduleRedraw(false);
 }
 
 void GraphView::moveCursorItems(Cursor &c) {
@@ -63,7 +90,7 @@ bool GraphView::setCursor(int cursor, double x, double y) {
     c.x = x;
     c.y = y;
     moveCursorItems(c);
-    scheduleReplot();
+    scheduleRedraw(false);
     return true;
 }
 
@@ -96,9 +123,13 @@ int GraphView::plotXY(const double *x, const double *y, int n, bool thick, bool 
     slot->handle = nextHandle_++;
     xyColors_[index] = color;
     xyThick_[index] = thick;
+    bool rescaled = false;
     for (int a : {VAL_XAXIS, VAL_LEFT_YAXIS})
-        if (autoscale_[a]) axis(a)->rescale();
-    scheduleReplot();
+        if (autoscale_[a]) {
+            axis(a)->rescale();
+            rescaled = true;
+        }
+    scheduleRedraw(rescaled);
     return slot->handle;
 }
 
@@ -119,7 +150,7 @@ int GraphView::plotRectangle(double x1, double y1, double x2, double y2, int col
     slot->handle = nextHandle_++;
     slot->color = color;
     slot->fill = fillColor;
-    scheduleReplot();
+    scheduleRedraw(false);
     return slot->handle;
 }
 
@@ -137,20 +168,19 @@ bool GraphView::deletePlot(int handle) {
             s.rect->setVisible(false);
             found = true;
         }
-    scheduleReplot();
+    scheduleRedraw(false);
     return found || handle == VAL_ALL_PLOTS;
 }
 
 void GraphView::setRange(int which, double min, double max) {
     autoscale_[which == VAL_XAXIS ? 0 : 1] = false;
-    axis(which)->setRange(min, max);
-    scheduleReplot();
+    setAxisRange(axis(which), min, max);
 }
 
 void GraphView::setAutoscale(int which) {
     autoscale_[which == VAL_XAXIS ? 0 : 1] = true;
     axis(which)->rescale();
-    scheduleReplot();
+    scheduleRedraw(true);
 }
 
 void GraphView::range(int which, int *mode, double *min, double *max) const {
@@ -193,8 +223,7 @@ std::vector<PlotInfo> GraphView::plots() const {
 }
 
 StripChartView::StripChartView(int traces, int pointsPerScreen, QWidget *parent)
-    : QCustomPlot(parent) {
-    StyleAxes(this);
+    : PlotView(parent) {
     points_ = std::max(pointsPerScreen, 2);
     setTraceCount(traces);
 }
@@ -224,6 +253,7 @@ void StripChartView::rebuild() {
         g->setPen(QPen(Rgb(colors_[t]), 1.5));
     }
     xAxis->setRange(0, points_ - 1);
+    scheduleRedraw(true);
     refreshGraphs();
 }
 
@@ -231,7 +261,7 @@ bool StripChartView::setTraceColor(int trace, int color) {
     if (trace < 1 || trace > traceCount()) return false;
     colors_[static_cast<std::size_t>(trace - 1)] = color;
     graph(trace - 1)->setPen(QPen(Rgb(color), 1.5));
-    replot(QCustomPlot::rpQueuedReplot);
+    scheduleRedraw(false);
     return true;
 }
 
@@ -275,13 +305,10 @@ void StripChartView::refreshGraphs() {
         for (auto it = data->begin(); it != data->end(); ++it, ++i)
             it->value = h[static_cast<std::size_t>((start + i) % points_)];
     }
-    replot(QCustomPlot::rpQueuedReplot);
+    scheduleRedraw(false);
 }
 
-void StripChartView::setRange(double min, double max) {
-    yAxis->setRange(min, max);
-    replot(QCustomPlot::rpQueuedReplot);
-}
+void StripChartView::setRange(double min, double max) { setAxisRange(yAxis, min, max); }
 
 void StripChartView::range(int *mode, double *min, double *max) const {
     if (mode) *mode = VAL_MANUAL;

@@ -1,8 +1,9 @@
 // The two plot widgets of the panels, wrapped once over QCustomPlot:
 // GraphView (XY plots, rectangles and numbered cursors) and StripChartView
-// (a scrolling history of several traces). Both redraw through a queued
-// replot, so many changes within one pass of the event loop cost one redraw,
-// and both reuse their plot objects instead of allocating per update.
+// (a scrolling history of several traces). Both redraw once per pass of the
+// event loop however many changes came, redraw only their data layers when
+// the axes stayed as they were, and reuse their plot objects instead of
+// allocating per update.
 #pragma once
 
 #include <qcustomplot.h>
@@ -18,7 +19,30 @@ struct PlotInfo {
     std::vector<double> xs, ys;             // XY points
 };
 
-class GraphView : public QCustomPlot {
+class PlotView : public QCustomPlot {
+    Q_OBJECT
+public:
+    explicit PlotView(QWidget *parent = nullptr);
+    // Draws what is pending now instead of in the next pass of the event loop.
+    void redrawNow();
+
+signals:
+    // One per redraw, however many changes it drew.
+    void redrawn();
+
+protected:
+    // Asks for one redraw in the next pass of the event loop; `axes` when
+    // more than the data layers changed.
+    void scheduleRedraw(bool axes);
+    // Sets an axis range; only a new range needs the axes redrawn.
+    void setAxisRange(QCPAxis *axis, double min, double max);
+
+private:
+    bool queued_ = false;
+    bool axesChanged_ = true;
+};
+
+class GraphView : public PlotView {
     Q_OBJECT
 public:
     GraphView(int cursorCount, QWidget *parent = nullptr);
@@ -48,7 +72,6 @@ private:
 
     QCPAxis *axis(int which) const;
     void moveCursorItems(Cursor &c);
-    void scheduleReplot();
 
     std::vector<Cursor> cursors_;
     std::vector<XYSlot> xy_;      // handle 0 = free for reuse
@@ -59,7 +82,7 @@ private:
     bool autoscale_[2] = {false, false};
 };
 
-class StripChartView : public QCustomPlot {
+class StripChartView : public PlotView {
     Q_OBJECT
 public:
     StripChartView(int traces, int pointsPerScreen, QWidget *parent = nullptr);

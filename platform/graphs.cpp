@@ -49,7 +49,7 @@ int DeleteGraphPlot(int panel, int control, int plotHandle, int refresh) {
     GraphView *g = Graph(panel, control, &error);
     if (!g) return error;
     if (!g->deletePlot(plotHandle)) return UIE_BadValue;
-    if (refresh == VAL_IMMEDIATE_DRAW) g->replot(QCustomPlot::rpQueuedReplot);
+    if (refresh == VAL_IMMEDIATE_DRAW) g->redrawNow();
     return 0;
 }
 

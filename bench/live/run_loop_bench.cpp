@@ -5,6 +5,7 @@
 // and the cost of one bar-graph plus strip-chart redraw.
 #include "link/com232.h"
 #include "live/gui.h"
+#include "platform/graph_view.h"
 #include "platform/inspect.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
@@ -229,10 +230,10 @@ private:
 };
 
 void BenchRedraw() {
-    auto *bar = qobject_cast<QCustomPlot *>(GetCtrlWidget(pHandle, PANEL_BARGRAPH));
-    auto *strip = qobject_cast<QCustomPlot *>(GetCtrlWidget(pHandle, PANEL_STRIPCHART));
+    auto *bar = qobject_cast<PlotView *>(GetCtrlWidget(pHandle, PANEL_BARGRAPH));
+    auto *strip = qobject_cast<PlotView *>(GetCtrlWidget(pHandle, PANEL_STRIPCHART));
     if (!bar || !strip) return;
-    std::vector<double> barCalls, stripCalls, replots;
+    std::vector<double> barCalls, stripCalls, replots, full;
     Ledge = 300;
     Redge = 700;
     edcnt = 2;
@@ -245,19 +246,28 @@ void BenchRedraw() {
         const double t1 = Now();
         PlotRAWGraph();
         const double t2 = Now();
+        // What one frame costs: the data layers redrawn and painted.
+        bar->redrawNow();
+        strip->redrawNow();
+        bar->repaint();
+        strip->repaint();
+        const double t3 = Now();
+        // What a change of the axes costs: everything redrawn and painted.
         bar->replot(QCustomPlot::rpImmediateRefresh);
         strip->replot(QCustomPlot::rpImmediateRefresh);
-        const double t3 = Now();
+        const double t4 = Now();
         barCalls.push_back((t1 - t0) * 1000.0);
         stripCalls.push_back((t2 - t1) * 1000.0);
         replots.push_back((t3 - t2) * 1000.0);
+        full.push_back((t4 - t3) * 1000.0);
         QCoreApplication::processEvents();
     }
     std::printf("Redraw of one frame, %s (n=300), median / p99:\n", qPrintable(QGuiApplication::platformName()));
-    const Stats a = Summarise(barCalls), b = Summarise(stripCalls), c = Summarise(replots);
-    std::printf("  PlotVIDEOBarGraph (readouts, cursors, bars; replot queued)  %.3f / %.3f ms\n", a.median, a.p99);
-    std::printf("  PlotRAWGraph (history, axis, traces; replot queued)         %.3f / %.3f ms\n", b.median, b.p99);
-    std::printf("  bar graph + strip chart replot and paint, immediate         %.3f / %.3f ms\n", c.median, c.p99);
+    const Stats a = Summarise(barCalls), b = Summarise(stripCalls), c = Summarise(replots), d = Summarise(full);
+    std::printf("  PlotVIDEOBarGraph (readouts, cursors, bars; redraw queued)  %.3f / %.3f ms\n", a.median, a.p99);
+    std::printf("  PlotRAWGraph (history, axis, traces; redraw queued)         %.3f / %.3f ms\n", b.median, b.p99);
+    std::printf("  bar graph + strip chart, data layers redrawn and painted    %.3f / %.3f ms\n", c.median, c.p99);
+    std::printf("  bar graph + strip chart, everything redrawn and painted     %.3f / %.3f ms\n", d.median, d.p99);
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "support/panel_fixture.h"
+#include "support/redraw_counter.h"
 #include "support/pty_peer.h"
 
 #include <QTimer>
@@ -45,16 +46,6 @@ void PressStop() {
     QTest::mouseRelease(Button(PANEL_BTNStop), Qt::LeftButton);
 }
 
-// Counts the redraws of a graph widget.
-struct ReplotCounter {
-    int count = 0;
-    QMetaObject::Connection connection;
-    explicit ReplotCounter(int control) {
-        auto *plot = qobject_cast<QCustomPlot *>(GetCtrlWidget(pHandle, control));
-        if (plot) connection = QObject::connect(plot, &QCustomPlot::afterReplot, [this] { ++count; });
-    }
-    ~ReplotCounter() { QObject::disconnect(connection); }
-};
 }  // namespace
 
 class RunLoopTest : public QObject {
@@ -123,7 +114,7 @@ private slots:
         int answered = 0;
         peer->answer = [&answered](const QByteArray &) { return RunFrame(answered++); };
         QTest::qWait(50);  // redraws of the panel's first showing are over
-        ReplotCounter bar(PANEL_BARGRAPH), strip(PANEL_STRIPCHART);
+        RedrawCounter bar(PANEL_BARGRAPH), strip(PANEL_STRIPCHART);
         whenRequests(40, [] { PressStop(); });
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);
         QTest::qWait(50);
@@ -163,7 +154,7 @@ private slots:
             if (!frameWithStop) QTimer::singleShot(100, peer.get(), [this] { peer->send(RunFrame(98)); });
         });
         QTest::qWait(50);
-        ReplotCounter bar(PANEL_BARGRAPH), strip(PANEL_STRIPCHART);
+        RedrawCounter bar(PANEL_BARGRAPH), strip(PANEL_STRIPCHART);
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);
         QTest::qWait(300);
 

@@ -6,6 +6,7 @@
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "support/panel_fixture.h"
+#include "support/redraw_counter.h"
 #include "support/sim_process.h"
 
 #include <QTemporaryDir>
@@ -31,16 +32,6 @@ void CountingNotification(int port, int mask, void *data) {
     if (stop_flag == 0) ++gFramesWhileRunning;
     RX_Receive_Function(port, mask, data);
 }
-
-struct ReplotCounter {
-    int count = 0;
-    QMetaObject::Connection connection;
-    explicit ReplotCounter(int control) {
-        auto *plot = qobject_cast<QCustomPlot *>(GetCtrlWidget(pHandle, control));
-        if (plot) connection = QObject::connect(plot, &QCustomPlot::afterReplot, [this] { ++count; });
-    }
-    ~ReplotCounter() { QObject::disconnect(connection); }
-};
 
 // The data words of the run-frame requests the simulator logged.
 QList<QList<int>> LoggedRunRequests(const QByteArray &log) {
@@ -88,7 +79,7 @@ private slots:
     void framesFollowTheSensor() {
         QVERIFY(startSim({}));
         QTest::qWait(50);
-        ReplotCounter bar(PANEL_BARGRAPH), strip(PANEL_STRIPCHART);
+        RedrawCounter bar(PANEL_BARGRAPH), strip(PANEL_STRIPCHART);
         int dimmedWhileRunning = -1;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
@@ -175,7 +166,7 @@ private slots:
         SetCtrlVal(pHandle, PANEL_NUMMvalue, Mvalue);
         SetCtrlVal(pHandle, PANEL_STATUS, "before");
         QTest::qWait(50);
-        ReplotCounter bar(PANEL_BARGRAPH), strip(PANEL_STRIPCHART);
+        RedrawCounter bar(PANEL_BARGRAPH), strip(PANEL_STRIPCHART);
         QTimer::singleShot(100, [] { QTest::mouseClick(Button(PANEL_BTNStop), Qt::LeftButton); });
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);
         QTest::qWait(700);  // the late answer arrives meanwhile
