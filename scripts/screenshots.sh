@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Takes the screenshots in docs/ on the simulated sensor under Xvfb (no
+# window manager: panels sit at 0,0): the main panel after start, the Para II
+# panel, and the main panel during a run.
+# Needs: RAVOR_WITH_SCREENSHOT_TOOLS=1 scripts/setup.sh, plus xdotool.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ -z "${DISPLAY:-}" ] || [ -z "${RAVOR_SHOT_INNER:-}" ]; then
+    exec env RAVOR_SHOT_INNER=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0"
+fi
+state="$(mktemp -d)"
+link="/tmp/ttySIM$$"
+build/bin/vivozi-sensor-sim --eeprom "$state/eeprom.dat" --link "$link" > /dev/null &
+sim=$!
+trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true; rm -rf "$state"; rm -f "$link"' EXIT
+for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+
+RAVOR_PORTS="$link" build/bin/vivozi-ravor &
+app=$!
+sleep 4                                # link check, panel shown
+import -window root -crop 1180x780+0+0 +repage docs/main-panel.png
+xdotool mousemove 450 121 click 1      # Run
+sleep 7                                # the strip chart fills with the last 100 frames
+import -window root -crop 1180x780+0+0 +repage docs/main-panel-running.png
+xdotool mousemove 318 114 click 1      # Para II: the popup opens over the main panel
+sleep 1.5
+import -window root -crop 520x590+0+0 +repage docs/popup-panel.png
+kill $app; wait $app 2>/dev/null || true
