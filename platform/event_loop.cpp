@@ -26,6 +26,14 @@ LoopState &Loop() {
 
 int InitCVIRTE(int argc, char **argv) {
     if (QApplication::instance()) return 0;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Without a display Qt would abort; say why and let the caller end.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "vivozi-ravor: no display to show the panels on (DISPLAY is not set)\n");
+        return -1;
+    }
+#endif
     static int storedArgc = 0;
     static char **storedArgv = nullptr;
     storedArgc = argc;

@@ -53,6 +53,18 @@ private slots:
         QVERIFY(!GetPanelWidget(pPopup));
     }
 
+    void noDisplayEndsWithMinusOne() {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("RAVOR_BIN_DIR") + "/vivozi-ravor", {});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 255);  // -1
+        QVERIFY(p.readAllStandardError().contains("no display"));
+    }
+
     void missingPanelFileEndsWithMinusOne() {
         QTemporaryDir dir;
         const QString program = dir.filePath("vivozi-ravor");
