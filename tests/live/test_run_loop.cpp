@@ -7,6 +7,7 @@
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
+#include "support/loop_guard.h"
 #include "support/panel_fixture.h"
 #include "support/redraw_counter.h"
 #include "support/pty_peer.h"
@@ -66,11 +67,7 @@ private slots:
         UsePorts({peer->path()});
         QCOMPARE(OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096), 0);
         InstallComCallback(com, eventMask, kFrameLength, ravor::sync, RX_Receive_Function, nullptr);
-        // However a test goes wrong, the loop ends.
-        safety = std::make_unique<QTimer>();
-        safety->setSingleShot(true);
-        connect(safety.get(), &QTimer::timeout, [] { stop_flag = 1; });
-        safety->start(20000);
+        safety = std::make_unique<LoopGuard>();
     }
 
     void cleanup() {
@@ -301,7 +298,7 @@ private:
 
     std::unique_ptr<PtyPeer> peer;
     std::unique_ptr<QTimer> poller;
-    std::unique_ptr<QTimer> safety;
+    std::unique_ptr<LoopGuard> safety;
 };
 
 QTEST_MAIN(RunLoopTest)

@@ -5,6 +5,7 @@
 #include "platform/inspect.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
+#include "support/loop_guard.h"
 #include "support/panel_fixture.h"
 #include "support/redraw_counter.h"
 #include "support/sim_process.h"
@@ -63,10 +64,7 @@ private slots:
         ccdtype = 0;
         ccdmaxpixel = 1024;
         gFramesWhileRunning = 0;
-        safety = std::make_unique<QTimer>();
-        safety->setSingleShot(true);
-        connect(safety.get(), &QTimer::timeout, [] { stop_flag = 1; });
-        safety->start(20000);
+        safety = std::make_unique<LoopGuard>();
     }
 
     void cleanup() {
@@ -194,7 +192,7 @@ private:
 
     QTemporaryDir state;
     std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<QTimer> safety;
+    std::unique_ptr<LoopGuard> safety;
 };
 
 QTEST_MAIN(RunLoopSimTest)
