@@ -39,6 +39,9 @@ const double *VideoPositions();
 
 // Run loop.
 void PushRUN();
+// True while a live loop runs, also in the moment between Stop and the loop
+// noticing it, when stop_flag is 1 already.
+bool LiveLoopRunning();
 int CC_BTNRun(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int CC_BTNStop(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // Dims (1) or undims (0) the controls that could start a second live loop

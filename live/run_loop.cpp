@@ -12,6 +12,12 @@ namespace ravor {
 
 namespace {
 constexpr int kRunFrameCommand = 8;
+int liveLoops = 0;  // live loops under way, nested ones included
+
+struct LiveLoopScope {
+    LiveLoopScope() { ++liveLoops; }
+    ~LiveLoopScope() { --liveLoops; }
+};
 
 void BuildRunRequest() {
     CopyVarsToPP();  // the request carries the parameter set, tVal and tTol as last received
@@ -30,7 +36,10 @@ void DimLockedControls(int dimmed) {
     SetCtrlAttribute(pHandle, PANEL_BTNGet, ATTR_DIMMED, dimmed);
 }
 
+bool LiveLoopRunning() { return liveLoops > 0; }
+
 void PushRUN() {
+    const LiveLoopScope scope;
     SetCtrlAttribute(pHandle, PANEL_VIDEOGRAPH, ATTR_VISIBLE, 0);
     SetCtrlAttribute(pHandle, PANEL_STRIPCHART, ATTR_VISIBLE, 1);
     DimLockedControls(1);
@@ -87,7 +96,9 @@ void PushRUN() {
 
 int CC_BTNRun(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    if (stop_flag == 0) return 0;  // a live loop runs already
+    // A live loop runs already: Stop may have undimmed Run before that loop
+    // has ended, so the flag alone does not tell.
+    if (stop_flag == 0 || LiveLoopRunning()) return 0;
     PushRUN();
     return 0;
 }

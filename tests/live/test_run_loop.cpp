@@ -255,6 +255,25 @@ private slots:
         QCOMPARE(Visible(PANEL_VIDEOGRAPH), 0);
     }
 
+    // Stop undims Run at once; a Run that comes before the loop has noticed
+    // the Stop must not start a loop inside the ending one.
+    void runRightAfterStopStartsNoNestedLoop() {
+        int answered = 0;
+        peer->answer = [&answered](const QByteArray &) { return RunFrame(answered++); };
+        int requestsBefore = -1, requestsAfter = -1;
+        whenRequests(2, [&] {
+            PressStop();
+            QCOMPARE(Dimmed(PANEL_BTNRun), 0);
+            requestsBefore = peer->requests.size();
+            CC_BTNRun(pHandle, PANEL_BTNRun, EVENT_COMMIT, nullptr, 0, 0);
+            requestsAfter = peer->requests.size();
+        });
+        QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);
+        QVERIFY(requestsBefore > 0);
+        QCOMPARE(requestsAfter, requestsBefore);
+        QVERIFY(!LiveLoopRunning());
+    }
+
     // Only the press of Stop acts, and only on a running loop's flag.
     void stopActsOnPressOnly() {
         stop_flag = 0;
