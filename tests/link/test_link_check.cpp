@@ -1,7 +1,7 @@
 // Opening the port, the echo link check, the receive notification and the
 // change of port, over a real pseudo-terminal with a scripted peer.
 #include "link/com232.h"
-#include "platform/inspect.h"
+#include "platform/observe.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"

@@ -2,7 +2,7 @@
 // the video graph, checked on the real panels' graph state.
 #include "link/com232.h"
 #include "live/gui.h"
-#include "platform/inspect.h"
+#include "platform/observe.h"
 #include "platform/userint.h"
 #include "support/panel_fixture.h"
 

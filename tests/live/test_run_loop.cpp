@@ -3,7 +3,7 @@
 #include "link/com232.h"
 #include "live/gui.h"
 #include "parameters/target.h"
-#include "platform/inspect.h"
+#include "platform/observe.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"

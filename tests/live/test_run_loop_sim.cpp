@@ -2,7 +2,7 @@
 // rate of 19200 baud, through the real Run and Stop buttons.
 #include "link/com232.h"
 #include "live/gui.h"
-#include "platform/inspect.h"
+#include "platform/observe.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "support/loop_guard.h"

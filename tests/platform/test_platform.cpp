@@ -1,7 +1,7 @@
 // The platform layer on its own: a test panel file, events, values,
 // graphs, the strip chart and the serial port over a pseudo-terminal.
 #include "platform/analysis.h"
-#include "platform/inspect.h"
+#include "platform/observe.h"
 #include "platform/registry.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"

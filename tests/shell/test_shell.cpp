@@ -2,7 +2,7 @@
 // the main panel, and what screen readers find.
 #include "link/com232.h"
 #include "parameters/target.h"
-#include "platform/inspect.h"
+#include "platform/observe.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "support/panel_fixture.h"

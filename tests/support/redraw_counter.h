@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/graph_view.h"
-#include "platform/inspect.h"
+#include "platform/observe.h"
 #include "shell/RUZUROZezud20.h"
 
 #include <QObject>

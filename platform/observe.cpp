@@ -1,4 +1,4 @@
-#include "platform/inspect.h"
+#include "platform/observe.h"
 
 #include "platform/panel_model.h"
 
