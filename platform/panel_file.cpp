@@ -7,6 +7,7 @@
 #include "platform/port_table.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -57,6 +58,8 @@ public:
     std::function<void()> beforePopup;
     void showPopup() override {
         if (beforePopup) beforePopup();
+        // Long device paths show whole in the list, however narrow the box.
+        view()->setMinimumWidth(view()->sizeHintForColumn(0) + 24);
         QComboBox::showPopup();
     }
 };
