@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,7 +19,7 @@
 #include <vector>
 
 namespace {
-enum { NUM = 1, TOGGLE, BUTTON, RING, TEXT, BOX, GRAPH, STRIP, FLOATBOX };
+enum { NUM = 1, TOGGLE, BUTTON, RING, TEXT, BOX, GRAPH, STRIP, FLOATBOX, PICTURE };
 constexpr int kResource = 7;
 
 struct Event { int control; int event; };
@@ -44,12 +45,13 @@ const char *kPanel = R"({"panels": [{"resource": 7, "title": "t", "width": 600, 
   {"name": "TEXT", "kind": "string", "caption": "Text", "left": 10, "top": 110, "width": 200},
   {"name": "BOX", "kind": "textbox", "caption": "Box", "lines": ["a", "b"], "left": 10, "top": 150, "width": 200, "height": 50},
   {"name": "GRAPH", "kind": "graph", "caption": "Graph", "cursors": 3, "xmin": 1, "xmax": 100, "ymin": 0, "ymax": 1, "left": 10, "top": 220, "width": 280, "height": 120},
+  {"name": "PICTURE", "kind": "picture", "caption": "Picture", "left": 400, "top": 20, "width": 60, "height": 40},
   {"name": "STRIP", "kind": "stripchart", "caption": "Strip", "traces": 2, "points": 4, "left": 300, "top": 220, "width": 280, "height": 120}
  ]}]})";
 
 const ControlBinding kNames[] = {{"NUM", kResource, NUM}, {"TOGGLE", kResource, TOGGLE}, {"BUTTON", kResource, BUTTON},
                                  {"RING", kResource, RING}, {"TEXT", kResource, TEXT}, {"BOX", kResource, BOX},
-                                 {"GRAPH", kResource, GRAPH}, {"STRIP", kResource, STRIP}, {"FLOATBOX", kResource, FLOATBOX}};
+                                 {"GRAPH", kResource, GRAPH}, {"STRIP", kResource, STRIP}, {"FLOATBOX", kResource, FLOATBOX}, {"PICTURE", kResource, PICTURE}};
 const CallbackBinding kCallbacks[] = {{"Record", Record, nullptr}, {"RecordClose", nullptr, RecordClose}};
 }  // namespace
 
@@ -180,6 +182,32 @@ private slots:
         QCOMPARE(QByteArray(line), QByteArray("second \xB5"));
         GetTextBoxLine(panel, BOX, 0, line, sizeof line);
         QCOMPARE(QByteArray(line), QByteArray("a"));
+    }
+
+    void textMessagesAndPictures() {
+        const int text = NewCtrl(panel, CTRL_TEXT_MSG, "", 30, 300);
+        QVERIFY(text > 0);
+        QCOMPARE(SetCtrlAttribute(panel, text, ATTR_TEXT_FONT, "NIApp"), 0);
+        QCOMPARE(SetCtrlAttribute(panel, text, ATTR_TEXT_BGCOLOR, 0x0080FF), 0);
+        QCOMPARE(SetCtrlAttribute(panel, text, ATTR_TEXT_COLOR, 0xFFFFFF), 0);
+        QCOMPARE(SetCtrlAttribute(panel, text, ATTR_TEXT_POINT_SIZE, 18), 0);
+        QCOMPARE(SetCtrlVal(panel, text, "Version 2.01 \xB5"), 0);
+        auto *label = qobject_cast<QLabel *>(GetCtrlWidget(panel, text));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString::fromUtf8("Version 2.01 µ"));
+        QCOMPARE(label->font().pointSize(), 18);
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0xFF));
+        QCOMPARE(label->pos(), QPoint(300, 30));
+        QVERIFY(NewCtrl(panel, CTRL_TEXT_MSG, "second", 0, 0) != text);
+
+        QVERIFY(DisplayImageFile(panel, PICTURE, "no-such-logo.bmp") < 0);
+        QImage logo(8, 8, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        const QString file = dir.filePath("logo.bmp");
+        QVERIFY(logo.save(file));
+        QCOMPARE(DisplayImageFile(panel, PICTURE, file.toLocal8Bit().constData()), 0);
+        QVERIFY(!qobject_cast<QLabel *>(GetCtrlWidget(panel, PICTURE))->pixmap().isNull());
+        QCOMPARE(DisplayImageFile(panel, TEXT, file.toLocal8Bit().constData()), int(UIE_BadType));
     }
 
     void graphPlotsAndCursors() {
