@@ -2,7 +2,7 @@
 # Takes the screenshots in docs/ on the simulated sensor under Xvfb (no
 # window manager: panels sit at 0,0): the main panel after start, the Para II
 # panel, and the main panel during a run.
-# Needs: RAVOR_WITH_SCREENSHOT_TOOLS=1 scripts/setup.sh, plus xdotool.
+# Needs: RAVOR_WITH_SCREENSHOT_TOOLS=1 scripts/setup.sh (Xvfb, ImageMagick, xdotool).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${DISPLAY:-}" ] || [ -z "${RAVOR_SHOT_INNER:-}" ]; then
