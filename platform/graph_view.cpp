@@ -19,11 +19,9 @@ PlotView::PlotView(QWidget *parent) : QCustomPlot(parent) {
     setNotAntialiasedElements(QCP::aeAll);  // crisp bars, cheaper redraws
     // The plot paints every pixel of itself: nothing beneath needs repainting.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Plots and cursors live on buffered layers of their own, so that new
-    // data redraws them alone, over the axes and grid drawn before.
+    // Plots and cursors live on a buffered layer of their own, so that new
+    // data redraws it alone, over the grid and under the axes drawn before.
     layer("main")->setMode(QCPLayer::lmBuffered);
-    addLayer("cursors", layer("main"), QCustomPlot::limAbove);
-    layer("cursors")->setMode(QCPLayer::lmBuffered);
 }
 
 void PlotView::scheduleRedraw(bool axes) {
@@ -40,7 +38,6 @@ void PlotView::redrawNow() {
         replot(QCustomPlot::rpRefreshHint);
     } else {
         layer("main")->replot();
-        layer("cursors")->replot();
     }
     emit redrawn();
 }
@@ -55,10 +52,10 @@ GraphView::GraphView(int cursorCount, QWidget *parent) : PlotView(parent) {
     cursors_.resize(static_cast<std::size_t>(std::max(cursorCount, 0)));
     for (Cursor &c : cursors_) {
         c.line = new QCPItemStraightLine(this);
-        c.line->setLayer("cursors");
+        c.line->setLayer("main");
         c.line->setPen(QPen(Qt::black, 1, Qt::DashLine));
         c.marker = new QCPItemTracer(this);
-        c.marker->setLayer("cursors");
+        c.marker->setLayer("main");
         c.marker->setStyle(QCPItemTracer::tsSquare);
         c.marker->setSize(7);
         c.marker->setPen(QPen(Qt::black));
@@ -68,6 +65,15 @@ GraphView::GraphView(int cursorCount, QWidget *parent) : PlotView(parent) {
 }
 
 QCPAxis *GraphView::axis(int which) const { return which == VAL_XAXIS ? xAxis : yAxis; }
+
+// A layer draws its children in the order they joined it: cursors rejoin
+// after every new plot object so that they stay on top.
+void GraphView::keepCursorsOnTop() {
+    for (Cursor &c : cursors_) {
+        c.line->setLayer(layer("main"));
+        c.marker->setLayer(layer("main"));
+    }
+}
 
 void GraphView::setCursorColor(int cursor, int color) {
     if (cursor < 1 || cursor > static_cast<int>(cursors_.size())) return;
@@ -110,6 +116,7 @@ int GraphView::plotXY(const double *x, const double *y, int n, bool thick, bool 
         xyColors_.push_back(0);
         xyThick_.push_back(false);
         slot = xy_.end() - 1;
+        keepCursorsOnTop();
     }
     const std::size_t index = static_cast<std::size_t>(slot - xy_.begin());
     QCPGraph *g = slot->graph;
@@ -140,6 +147,7 @@ int GraphView::plotRectangle(double x1, double y1, double x2, double y2, int col
         rect->setClipToAxisRect(true);
         rects_.push_back({rect, 0, 0, 0});
         slot = rects_.end() - 1;
+        keepCursorsOnTop();
     }
     QCPItemRect *r = slot->rect;
     r->topLeft->setCoords(std::min(x1, x2), std::max(y1, y2));

@@ -72,6 +72,7 @@ private:
 
     QCPAxis *axis(int which) const;
     void moveCursorItems(Cursor &c);
+    void keepCursorsOnTop();
 
     std::vector<Cursor> cursors_;
     std::vector<XYSlot> xy_;      // handle 0 = free for reuse
