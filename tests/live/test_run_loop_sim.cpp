@@ -156,6 +156,18 @@ private slots:
         QCOMPARE(visible, 1);
     }
 
+    // An adapter pulled out during a run: the port closes on its first
+    // error and the loop ends by its time-out, like a mute sensor.
+    void unpluggedSensorEndsTheLoop() {
+        QVERIFY(startSim({"--unpaced", "--hangup-after", "5"}));
+        QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);  // returns after the time-out
+        QCOMPARE(gFramesWhileRunning, 5);
+        QCOMPARE(StatusText(), QString("Timeout RS232-Line!"));
+        QCOMPARE(stop_flag, 1);
+        QCOMPARE(GetInQLen(com), int(kComPortNotOpen));
+        for (int id : {PANEL_BTNRun, PANEL_BTNVideo, PANEL_BTNGet}) QCOMPARE(Dimmed(id), 0);
+    }
+
     // Stop while the sensor is late: its answer comes after the loop and
     // changes nothing on the panel.
     void stopWhileTheSensorIsLate() {
