@@ -7,6 +7,7 @@
 #include "support/pty_peer.h"
 
 #include <QProcess>
+#include <functional>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -51,6 +52,30 @@ private slots:
         QCOMPARE(peer.requests.size(), 1);
         QVERIFY(!GetPanelWidget(pHandle));  // both panels discarded
         QVERIFY(!GetPanelWidget(pPopup));
+    }
+
+    // The main panel closed while the run loop runs: the loop ends, and so
+    // does the program, normally.
+    void closingDuringARunEndsTheLoopAndTheProgram() {
+        PtyPeer peer;
+        peer.answer = [](const QByteArray &request) {
+            return WordAt(request, 2) == 5 ? AnswerFrame(0x00AA, 5) : AnswerFrame(0x00AA, 8, {300, 700, 400});
+        };
+        UsePorts({peer.path()});
+        int loopEndedWithFlag = -1;
+        std::function<void()> runWhenShown = [&] {
+            QWidget *main = GetPanelWidget(pHandle);
+            if (!main || !main->isVisible()) return void(QTimer::singleShot(20, runWhenShown));
+            QTimer::singleShot(300, [] { GetPanelWidget(pHandle)->close(); });
+            QTest::mouseClick(GetCtrlWidget(pHandle, PANEL_BTNRun), Qt::LeftButton);  // returns when the loop ends
+            loopEndedWithFlag = stop_flag;
+        };
+        QTimer::singleShot(20, runWhenShown);
+        char name[] = "vivozi-ravor";
+        char *argv[] = {name, nullptr};
+        QCOMPARE(WinMain(1, argv), 0);
+        QCOMPARE(loopEndedWithFlag, 1);
+        QVERIFY(peer.requests.size() > 3);  // the loop ran before the close
     }
 
     void noDisplayEndsWithMinusOne() {
