@@ -58,6 +58,15 @@ int GetNumber(int panel, int control, double *value) {
     return 0;
 }
 
+// A control's value in an integer type, clamped to that type.
+template <typename Int>
+int GetInteger(int panel, int control, Int *value) {
+    double v = 0;
+    const int r = value ? GetNumber(panel, control, &v) : UIE_BadValue;
+    if (r == 0) *value = ClampToInt<Int>(v);
+    return r;
+}
+
 QString TextOf(const Control &c) {
     if (auto *line = qobject_cast<QLineEdit *>(c.widget)) return line->text();
     if (auto *label = qobject_cast<QLabel *>(c.widget)) return label->text();
@@ -90,30 +99,13 @@ int SetCtrlVal(int panel, int control, const char *text) {
     return 0;
 }
 
-int GetCtrlVal(int panel, int control, unsigned short *value) {
-    double v = 0;
-    const int r = GetNumber(panel, control, &v);
-    if (r == 0) *value = ClampToInt<unsigned short>(v);
-    return r;
-}
-
-int GetCtrlVal(int panel, int control, int *value) {
-    double v = 0;
-    const int r = GetNumber(panel, control, &v);
-    if (r == 0) *value = ClampToInt<int>(v);
-    return r;
-}
-
-int GetCtrlVal(int panel, int control, unsigned int *value) {
-    double v = 0;
-    const int r = GetNumber(panel, control, &v);
-    if (r == 0) *value = ClampToInt<unsigned int>(v);
-    return r;
-}
+int GetCtrlVal(int panel, int control, unsigned short *value) { return GetInteger(panel, control, value); }
+int GetCtrlVal(int panel, int control, int *value) { return GetInteger(panel, control, value); }
+int GetCtrlVal(int panel, int control, unsigned int *value) { return GetInteger(panel, control, value); }
 
 int GetCtrlVal(int panel, int control, float *value) {
     double v = 0;
-    const int r = GetNumber(panel, control, &v);
+    const int r = value ? GetNumber(panel, control, &v) : UIE_BadValue;
     if (r == 0) *value = static_cast<float>(std::clamp(v, -3.4e38, 3.4e38));
     return r;
 }

@@ -112,13 +112,10 @@ int GraphView::plotXY(const double *x, const double *y, int n, bool thick, bool 
     if (!x || !y || n < 0) return UIE_BadValue;
     auto slot = std::find_if(xy_.begin(), xy_.end(), [](const XYSlot &s) { return s.handle == 0; });
     if (slot == xy_.end()) {
-        xy_.push_back({addGraph(), 0});
-        xyColors_.push_back(0);
-        xyThick_.push_back(false);
+        xy_.push_back({addGraph(), 0, 0, false});
         slot = xy_.end() - 1;
         keepCursorsOnTop();
     }
-    const std::size_t index = static_cast<std::size_t>(slot - xy_.begin());
     QCPGraph *g = slot->graph;
     // Refill the graph's container in place: same size, no new allocation.
     auto data = g->data();
@@ -128,8 +125,8 @@ int GraphView::plotXY(const double *x, const double *y, int n, bool thick, bool 
     g->setPen(QPen(Rgb(color), thick ? 2.5 : 1.0, dashed ? Qt::DashLine : Qt::SolidLine));
     g->setVisible(true);
     slot->handle = nextHandle_++;
-    xyColors_[index] = color;
-    xyThick_[index] = thick;
+    slot->color = color;
+    slot->thick = thick;
     bool rescaled = false;
     for (int a : {VAL_XAXIS, VAL_LEFT_YAXIS})
         if (autoscale_[a]) {
@@ -205,8 +202,8 @@ std::vector<PlotInfo> GraphView::plots() const {
         PlotInfo p;
         p.kind = PlotInfo::XY;
         p.handle = xy_[i].handle;
-        p.color = xyColors_[i];
-        p.thick = xyThick_[i];
+        p.color = xy_[i].color;
+        p.thick = xy_[i].thick;
         for (const QCPGraphData &d : *xy_[i].graph->data()) {
             p.xs.push_back(d.key);
             p.ys.push_back(d.value);

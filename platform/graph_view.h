@@ -67,7 +67,7 @@ private:
         QCPItemTracer *marker = nullptr;
         double x = 0, y = 0;
     };
-    struct XYSlot { QCPGraph *graph = nullptr; int handle = 0; };
+    struct XYSlot { QCPGraph *graph = nullptr; int handle = 0; int color = 0; bool thick = false; };
     struct RectSlot { QCPItemRect *rect = nullptr; int handle = 0; int color = 0, fill = 0; };
 
     QCPAxis *axis(int which) const;
@@ -77,8 +77,6 @@ private:
     std::vector<Cursor> cursors_;
     std::vector<XYSlot> xy_;      // handle 0 = free for reuse
     std::vector<RectSlot> rects_;
-    std::vector<int> xyColors_;
-    std::vector<bool> xyThick_;
     int nextHandle_ = 1;
     bool autoscale_[2] = {false, false};
 };

@@ -27,20 +27,6 @@ QByteArray RunFrame(int k, quint16 setpoint = 512, quint16 tolerance = 100) {
                        {300, 700, quint16(k + 1), quint16(k), 0, setpoint, tolerance, 2, 10, 20, 0, 800, 200, 0});
 }
 
-QWidget *Button(int id) { return GetCtrlWidget(pHandle, id); }
-
-int Dimmed(int id) {
-    int dimmed = -1;
-    GetCtrlAttribute(pHandle, id, ATTR_DIMMED, &dimmed);
-    return dimmed;
-}
-
-int Visible(int id) {
-    int visible = -1;
-    GetCtrlAttribute(pHandle, id, ATTR_VISIBLE, &visible);
-    return visible;
-}
-
 // Stop as a user presses it: the press alone ends the loop.
 void PressStop() {
     QTest::mousePress(Button(PANEL_BTNStop), Qt::LeftButton);
@@ -53,9 +39,7 @@ class RunLoopTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QVERIFY(LoadProgramPanels());
-        DisplayPanel(pHandle);
-        QVERIFY(QTest::qWaitForWindowExposed(GetPanelWidget(pHandle)));
+        QVERIFY(ShowProgramPanels());
     }
 
     void init() {

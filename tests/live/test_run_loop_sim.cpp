@@ -19,14 +19,6 @@
 using namespace ravor;
 
 namespace {
-QWidget *Button(int id) { return GetCtrlWidget(pHandle, id); }
-
-int Dimmed(int id) {
-    int dimmed = -1;
-    GetCtrlAttribute(pHandle, id, ATTR_DIMMED, &dimmed);
-    return dimmed;
-}
-
 // Frames the notification took while a loop ran: each must be drawn once.
 int gFramesWhileRunning = 0;
 void CountingNotification(int port, int mask, void *data) {
@@ -53,9 +45,7 @@ class RunLoopSimTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QVERIFY(LoadProgramPanels());
-        DisplayPanel(pHandle);
-        QVERIFY(QTest::qWaitForWindowExposed(GetPanelWidget(pHandle)));
+        QVERIFY(ShowProgramPanels());
         QVERIFY(state.isValid());
     }
 
@@ -151,9 +141,7 @@ private slots:
         QVERIFY(tdiff > TIMEOUT);
         QCOMPARE(stop_flag, 1);
         for (int id : {PANEL_BTNRun, PANEL_BTNVideo, PANEL_BTNGet}) QCOMPARE(Dimmed(id), 0);
-        int visible = -1;
-        GetCtrlAttribute(pHandle, PANEL_STRIPCHART, ATTR_VISIBLE, &visible);
-        QCOMPARE(visible, 1);
+        QCOMPARE(Visible(PANEL_STRIPCHART), 1);
     }
 
     // An adapter pulled out during a run: the port closes on its first

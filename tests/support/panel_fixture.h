@@ -2,12 +2,14 @@
 // test program, and points the port table at the given devices.
 #pragma once
 
+#include "platform/observe.h"
 #include "platform/userint.h"
 #include "shell/RUZUROZezud20.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 inline bool LoadProgramPanels() {
     using namespace ravor;
@@ -20,6 +22,26 @@ inline bool LoadProgramPanels() {
         if (loaded) InitVars();
     }
     return loaded;
+}
+
+// Loads the panels and shows the main panel, as a user sees it.
+inline bool ShowProgramPanels() {
+    if (!LoadProgramPanels()) return false;
+    DisplayPanel(ravor::pHandle);
+    return QTest::qWaitForWindowExposed(GetPanelWidget(ravor::pHandle));
+}
+
+// The widget and the state of a main-panel control.
+inline QWidget *Button(int id) { return GetCtrlWidget(ravor::pHandle, id); }
+inline int Dimmed(int id) {
+    int dimmed = -1;
+    GetCtrlAttribute(ravor::pHandle, id, ATTR_DIMMED, &dimmed);
+    return dimmed;
+}
+inline int Visible(int id) {
+    int visible = -1;
+    GetCtrlAttribute(ravor::pHandle, id, ATTR_VISIBLE, &visible);
+    return visible;
 }
 
 inline void UsePorts(const QStringList &devices) {
