@@ -11,7 +11,6 @@ unsigned short *const kParameterWords[PNUM] = {
     &power, &rs232Mode, &vThd, &anaMode, &polarity, &eMode, &eBeg, &eEnd,
     &tVal,  &tTol,      &iGain, &eHardware, &slope, &intersect, &pixB, &pixE,
 };
-static_assert(PNUM == frame::kDataWords);
 }  // namespace
 
 void FillTxBuf(unsigned short command, const unsigned short *data) {

@@ -2,9 +2,11 @@
 // the sixteen parameter variables and the copies between them.
 #pragma once
 
+#include "link/protocol.h"
+
 namespace ravor {
 
-constexpr int PNUM = 16;  // data words in a frame; a frame is PNUM * 2 + 4 bytes
+constexpr int PNUM = protocol::kDataWords;  // a frame is PNUM * 2 + 4 = protocol::kFrameBytes
 constexpr int kBufferSize = 1024;
 
 inline int sync = 0x55;   // only its low 16 bits enter a frame

@@ -6,12 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace frame {
+#include "link/protocol.h"
 
-constexpr int kDataWords = 16;                       // data words per frame
-constexpr int kFrameBytes = kDataWords * 2 + 4;      // 36: sync, command, data
-constexpr std::uint16_t kRequestSync = 0x0055;       // every request starts 00 55
-constexpr std::uint16_t kAnswerSync = 0x00AA;        // the sensor's echo answer
+namespace frame {
 
 // Word i of a byte block, most significant byte first; bytes taken unsigned.
 inline std::uint16_t GetWord(const unsigned char *bytes, int index) {
@@ -28,16 +25,24 @@ inline void Encode(unsigned char *out, std::uint16_t sync, std::uint16_t command
                    const std::uint16_t *words) {
     PutWord(out, 0, sync);
     PutWord(out, 1, command);
-    for (int i = 0; i < kDataWords; ++i) PutWord(out + 4, i, words[i]);
+    for (int i = 0; i < protocol::kDataWords; ++i) PutWord(out + 4, i, words[i]);
 }
 
 inline std::uint16_t SyncOf(const unsigned char *frame) { return GetWord(frame, 0); }
 inline std::uint16_t CommandOf(const unsigned char *frame) { return GetWord(frame, 1); }
 
+// Offset of the first sync word `sync` among the first n bytes, or -1.
+inline int FindSync(const unsigned char *bytes, int n, std::uint16_t sync) {
+    const unsigned char hi = static_cast<unsigned char>(sync >> 8), lo = static_cast<unsigned char>(sync & 0xFF);
+    for (int i = 0; i + 1 < n; ++i)
+        if (bytes[i] == hi && bytes[i + 1] == lo) return i;
+    return -1;
+}
+
 // Decodes count data words (bytes 4 onwards); a count of 0 or less decodes
 // nothing, a count above 16 is cut to 16 so that nothing is read past a frame.
 inline void DecodeWords(const unsigned char *frame, std::uint16_t *words, int count) {
-    if (count > kDataWords) count = kDataWords;
+    if (count > protocol::kDataWords) count = protocol::kDataWords;
     for (int i = 0; i < count; ++i) words[i] = GetWord(frame + 4, i);
 }
 

@@ -8,24 +8,76 @@
 
 namespace ravor {
 
-int WriteRequest(int command) {
+namespace {
+unsigned generation = 0;          // see LineGeneration
+int waiting = 0;                  // waits under way, nested ones included
+bool answerOutstanding = false;   // the last request's answer may still be on its way
+
+struct WaitingScope {
+    WaitingScope() { ++waiting; }
+    ~WaitingScope() { --waiting; }
+};
+
+}  // namespace
+
+void LetEarlierAnswerIn() {
+    if (!answerOutstanding) return;
+    const WaitingScope scope;
+    const unsigned line = generation;
+    // tstart is still the time that request was written: its own wait, or
+    // the live loop it belongs to, noted it.
+    while (answerOutstanding && generation == line && Timer() - tstart <= TIMEOUT)
+        ProcessSystemEvents();
+    answerOutstanding = false;
+}
+
+int WriteFrame(int command) {
     order = command;
     FillTxBuf(static_cast<unsigned short>(order & 0xFFFF), pp);
-    FlushOutQ(com);
-    FlushInQ(com);
-    rx_flag = 0;
-    nBytesW = ComWrt(com, reinterpret_cast<const char *>(szWriteBuf), kFrameLength);
+    nBytesW = ComWrt(com, reinterpret_cast<const char *>(szWriteBuf), protocol::kFrameBytes);
     return nBytesW;
 }
 
-int AwaitAnswerFrame(double limit) {
+int WriteRequest(int command) {
+    // An earlier answer still on its way would land in this request's wait.
+    LetEarlierAnswerIn();
+    FlushInQ(com);
+    FlushOutQ(com);
+    rx_flag = 0;
+    ++generation;
+    answerOutstanding = true;
+    return WriteFrame(command);
+}
+
+ExchangeOutcome AwaitAnswerFrame(const AnswerWait &wait) {
+    const WaitingScope scope;
+    const unsigned line = generation;
     tstart = Timer();
     for (;;) {
+        if (!wait.lastPassCounts && rx_flag != 0) return kAnswered;
         ProcessSystemEvents();  // the receive notification runs in here
-        tdiff = Timer() - tstart;
-        if (tdiff > limit || rx_flag != 0) break;
+        if (generation != line) return kSuperseded;
+        tdiff = Timer() - tstart;  // read once per pass, also when the answer is in
+        if (wait.lastPassCounts) {
+            if (rx_flag != 0) return kAnswered;
+            if (tdiff > wait.limit) break;
+        } else if (tdiff >= wait.limit) {
+            break;
+        }
     }
-    return rx_flag != 0 ? 1 : 0;
+    answerOutstanding = false;  // given up: a later answer is flushed by the next request
+    return kTimedOut;
 }
+
+bool ExchangeWaiting() { return waiting > 0; }
+
+unsigned LineGeneration() { return generation; }
+
+void LineChanged() {
+    ++generation;
+    answerOutstanding = false;
+}
+
+void AnswerTaken() { answerOutstanding = false; }
 
 }  // namespace ravor

@@ -1,16 +1,67 @@
-// The request exchange shared by every request that awaits an answer frame.
+// The one way every Part talks to the sensor: build a frame from `pp`, put
+// it on the line, and (for a request) wait for the answer frame that the
+// receive notification delivers.
+//
+// One exchange at a time. The line carries no request numbers, so an answer
+// can only be matched to its request by order:
+// - while a request waits for its answer (ExchangeWaiting), a command that
+//   would start another exchange is not started;
+// - a request written while an earlier request's answer is still on its way
+//   (a live loop stopped a moment ago, or a loop inside which this request
+//   runs) first lets that answer come in, so it is never taken as this one's;
+// - a port change, or a request written from inside a wait, supersedes the
+//   waiting request: its wait ends at once, without an outcome of its own.
 #pragma once
 
 namespace ravor {
 
-// Sets `order`, builds its frame from `pp`, flushes both queues, clears
-// rx_flag and writes the 36 bytes. Returns nBytesW.
+// How a wait decides between answer and time-out.
+struct AnswerWait {
+    double limit;  // seconds
+    // true: the answer flag is looked at after each pass's events, so an
+    // answer that came in during the last pass counts, and the wait times
+    // out only when more than `limit` has passed.
+    // false: the flag is looked at before each pass's events, and the wait
+    // ends once `limit` has been reached.
+    bool lastPassCounts;
+};
+
+enum ExchangeOutcome {
+    kTimedOut = 0,
+    kAnswered = 1,
+    kSuperseded = -1,  // a port change or another request took the line
+};
+
+// Builds the frame for `command` from pp into szWriteBuf and writes its 36
+// bytes, without flushing or touching rx_flag. Returns nBytesW.
+int WriteFrame(int command);
+
+// A request: lets an answer still on its way come in, flushes both queues,
+// clears rx_flag and writes the frame for `command` built from pp. Returns
+// nBytesW. The caller notes tstart right after it (its wait does).
 int WriteRequest(int command);
 
-// Notes tstart and pumps events until the receive notification has set
-// rx_flag or more than `limit` seconds have passed (an elapsed time equal to
-// the limit still waits). Returns 1 when an answer came, also one that came
-// in during the last pass.
-int AwaitAnswerFrame(double limit);
+// Waits for the answer to the request just written, pumping events.
+ExchangeOutcome AwaitAnswerFrame(const AnswerWait &wait);
+
+// True while a request waits for its answer (or for the answer of an
+// earlier one to come in first).
+bool ExchangeWaiting();
+
+// Changes with every request and every port change: a loop that notes it
+// after its own request sees whether another one has taken the line since.
+unsigned LineGeneration();
+
+// Lets the answer to the last request come in if it is still on its way
+// (pumping events), so that it can be thrown away whole: until the receive
+// notification has taken it, TIMEOUT has passed since the request, or the
+// line has changed.
+void LetEarlierAnswerIn();
+
+// The port was changed or closed: nothing written before is answered on it.
+void LineChanged();
+
+// The receive notification took an answer frame.
+void AnswerTaken();
 
 }  // namespace ravor

@@ -1,6 +1,7 @@
 #include "link/serial_link.h"
 
 #include "link/frame.h"
+#include "link/frame_codec.h"
 #include "link/request_exchange.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
@@ -31,7 +32,7 @@ void InitRS232(int port) {
         FlushInQ(port);
         FlushOutQ(port);
         SetCTSMode(port, 0);
-        InstallComCallback(port, eventMask, kFrameLength, sync, RX_Receive_Function, nullptr);
+        InstallComCallback(port, eventMask, protocol::kFrameBytes, sync, RX_Receive_Function, nullptr);
         ret = CheckComLine(port);
         // When the sensor has answered, the connect sequence (hardware
         // description, RAM parameter set, firmware text) goes here.
@@ -40,34 +41,46 @@ void InitRS232(int port) {
 }
 
 void RX_Receive_Function(int /*portNumber*/, int mask, void * /*callbackData*/) {
-    if (!(mask & 0x8000)) return;
-    ComRd(com, reinterpret_cast<char *>(szReadBuf), kFrameLength);
+    if (!(mask & LWRS_RECEIVE)) return;
+    // An answer frame begins with the sensor's sync word 00 AA. Bytes before
+    // it are leftovers (the tail of an earlier answer, a stray byte on the
+    // line): they are dropped, and the frame is taken once all of it waits,
+    // so that every later answer is read in step. 36 bytes without any sync
+    // word are taken as they are, so that an echo with a wrong sync word is
+    // still reported as such.
+    unsigned char waiting[kBufferSize];
+    const int n = ComPeek(com, reinterpret_cast<char *>(waiting), kBufferSize);
+    if (n < protocol::kFrameBytes) return;
+    const int at = frame::FindSync(waiting, n, protocol::kAnswerSync);
+    if (at > 0) {
+        ComRd(com, reinterpret_cast<char *>(waiting), at);  // waiting already: no wait
+        if (n - at < protocol::kFrameBytes) return;          // called again once the rest is in
+    }
+    ComRd(com, reinterpret_cast<char *>(szReadBuf), protocol::kFrameBytes);
     GetRxBuf(PNUM);
     rx_flag = 1;
     graphrefresh = 1;
+    AnswerTaken();
     FlushInQ(com);  // whatever came beyond the frame
 }
 
-int CheckComLine(int port) {
+int CheckComLine(int /*port*/) {  // every caller passes com, which the exchange uses
     int result = 0;
     CopyVarsToPP();  // the echo request carries the current parameter set
-    order = 5;
-    FillTxBuf(static_cast<unsigned short>(order & 0xFFFF), pp);
-    FlushOutQ(port);
-    FlushInQ(port);
-    rx_flag = 0;
-    nBytesW = ComWrt(port, reinterpret_cast<const char *>(szWriteBuf), kFrameLength);
-    if (!AwaitAnswerFrame(TIMEOUT)) SetStatus("Timeout-RS-232...");
-    if (rx_flag == 1) {
+    WriteRequest(protocol::kEcho);
+    const ExchangeOutcome outcome = AwaitAnswerFrame({TIMEOUT, true});
+    if (outcome == kAnswered) {
         // An answer that came in during the last pass is evaluated as well.
-        pp[0] = static_cast<unsigned short>(256 * szReadBuf[0] + szReadBuf[1]);
-        if (pp[0] == 0x00AA) {
+        pp[0] = frame::SyncOf(szReadBuf);
+        if (pp[0] == protocol::kAnswerSync) {
             SetStatus("Echo Check - Line Ok!");
             result = 1;
         } else {
             SetStatus("read error - not sync byte 0xAA!");
         }
-    }
+    } else if (outcome == kTimedOut) {
+        SetStatus("Timeout-RS-232...");
+    }  // superseded: the port change that took the line has its own outcome
     ShowStatus();
     return result;
 }
@@ -76,6 +89,7 @@ int CC_DropDCom(int panel, int control, int event, void *, int, int) {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
     stop_flag = 1;  // a running live loop ends
     CloseCom(com);
+    LineChanged();
     GetCtrlVal(panel, control, &com);
     ShowStatusText("Init COM-Port ...");
     InitRS232(com);

@@ -16,7 +16,6 @@ inline double tstart = 0.0;   // start of the wait in progress (Timer)
 inline double tdiff = 0.0;    // time elapsed in the wait in progress
 constexpr double TIMEOUT = 1.5;
 constexpr int eventMask = 0x8006;  // bytes waiting, event character, transmit empty
-constexpr int kFrameLength = PNUM * 2 + 4;
 
 void InitRS232(int port);
 void RX_Receive_Function(int portNumber, int eventMask, void *callbackData);

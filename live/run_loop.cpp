@@ -11,7 +11,6 @@
 namespace ravor {
 
 namespace {
-constexpr int kRunFrameCommand = 8;
 int liveLoops = 0;  // live loops under way, nested ones included
 
 struct LiveLoopScope {
@@ -19,14 +18,10 @@ struct LiveLoopScope {
     ~LiveLoopScope() { --liveLoops; }
 };
 
-void BuildRunRequest() {
-    CopyVarsToPP();  // the request carries the parameter set, tVal and tTol as last received
-    order = kRunFrameCommand;
-    FillTxBuf(static_cast<unsigned short>(order & 0xFFFF), pp);
-}
-
-int WriteRunRequest() {
-    return ComWrt(com, reinterpret_cast<const char *>(szWriteBuf), kFrameLength);
+// The request carries the parameter set, tVal and tTol as last received.
+void RequestRunFrame() {
+    CopyVarsToPP();
+    WriteRequest(protocol::kRunFrame);
 }
 }  // namespace
 
@@ -49,14 +44,9 @@ void PushRUN() {
     SetCtrlVal(pHandle, PANEL_RBTFile, 0);
     target = RAM;
 
-    CopyVarsToPP();
-    FlushInQ(com);
-    FlushOutQ(com);
-    rx_flag = 0;
-    order = kRunFrameCommand;
-    FillTxBuf(static_cast<unsigned short>(order & 0xFFFF), pp);
-    nBytesW = WriteRunRequest();
-    if (nBytesW == kFrameLength) ShowStatusText("Line Ok!");
+    RequestRunFrame();
+    if (nBytesW == protocol::kFrameBytes) ShowStatusText("Line Ok!");
+    unsigned line = LineGeneration();
     tstart = Timer();
     stop_flag = 0;
     graphrefresh = 0;
@@ -70,12 +60,9 @@ void PushRUN() {
             graphrefresh = 0;
         }
         if (rx_flag == 1) {
-            FlushInQ(com);
-            FlushOutQ(com);
-            BuildRunRequest();
-            rx_flag = 0;
+            RequestRunFrame();
+            line = LineGeneration();
             tstart = Timer();
-            nBytesW = WriteRunRequest();
         }
         tdiff = Timer() - tstart;
         if (tdiff > TIMEOUT) {
@@ -84,9 +71,16 @@ void PushRUN() {
             break;
         }
         ProcessSystemEvents();  // the receive notification and Stop run in here
+        if (LineGeneration() != line) {
+            // A request of its own ran inside this loop (teach, reset, a
+            // port change): what came in was its answer, not a run frame.
+            graphrefresh = 0;
+            rx_flag = 1;  // ask anew
+        }
     } while (stop_flag == 0);
 
-    // An answer still under way is thrown away.
+    // An answer still under way comes in whole and is thrown away.
+    LetEarlierAnswerIn();
     rx_flag = 0;
     FlushInQ(com);
     FlushOutQ(com);
@@ -96,9 +90,10 @@ void PushRUN() {
 
 int CC_BTNRun(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    // A live loop runs already: Stop may have undimmed Run before that loop
-    // has ended, so the flag alone does not tell.
-    if (stop_flag == 0 || LiveLoopRunning()) return 0;
+    // A live loop runs already (Stop may have undimmed Run before that loop
+    // has ended, so the flag alone does not tell), or a request waits for
+    // its answer: one exchange at a time.
+    if (stop_flag == 0 || LiveLoopRunning() || ExchangeWaiting()) return 0;
     PushRUN();
     return 0;
 }

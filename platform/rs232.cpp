@@ -319,6 +319,16 @@ int ComRd(int port, char *buffer, int count) {
     return got;
 }
 
+int ComPeek(int port, char *buffer, int count) {
+    ComSession *s = Open(port);
+    if (!s) return ErrorOf(port);
+    if (!buffer || count < 0) return kComInvalidParameter;
+    s->pull(0);
+    if (!s->isOpen()) return kComUnknownIOError;
+    const qint64 n = s->port().peek(buffer, count);
+    return n < 0 ? kComUnknownIOError : static_cast<int>(n);
+}
+
 int GetInQLen(int port) {
     auto it = Sessions().find(port);
     if (it == Sessions().end()) return ErrorOf(port);

@@ -32,6 +32,9 @@ int FlushOutQ(int port);                          // also what the system holds
 int ComWrt(int port, const char *buffer, int count);
 // Reads count bytes, waiting up to the time-out for them: the number read.
 int ComRd(int port, char *buffer, int count);
+// Copies up to count of the bytes waiting into buffer without taking them
+// from the input queue: the number copied.
+int ComPeek(int port, char *buffer, int count);
 // Bytes waiting, including those the system received while no events were
 // processed. A caller that polls it in a loop is slowed to about one call a
 // millisecond while nothing new arrives, so such a loop costs no CPU.

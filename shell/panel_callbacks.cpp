@@ -1,4 +1,5 @@
 // Callbacks of the two panels and of the Para II toggle.
+#include "link/request_exchange.h"
 #include "link/serial_link.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
@@ -10,6 +11,7 @@ int CC_PANEL(int, int event, void *, int, int) {
     if (event == EVENT_CLOSE) {
         stop_flag = 1;
         CloseCom(com);
+        LineChanged();  // a loop still waiting for an answer on it stops waiting
         QuitUserInterface(0);
     }
     return 0;

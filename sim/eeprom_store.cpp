@@ -9,6 +9,8 @@
 
 namespace sim {
 
+using namespace protocol;
+
 namespace {
 
 constexpr char kMagic[4] = {'V', 'Z', 'E', '1'};
@@ -79,7 +81,7 @@ bool DecodeEeprom(const std::string &image, Words &words) {
 }
 
 Words EepromStore::Load() {
-    Words words = kDefaultParameters;
+    Words words = kFactoryParameters;
     if (path_.empty()) return words;
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return words;
@@ -92,7 +94,7 @@ Words EepromStore::Load() {
         image.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!DecodeEeprom(image, words)) words = kDefaultParameters;
+    if (!DecodeEeprom(image, words)) words = kFactoryParameters;
     return words;
 }
 

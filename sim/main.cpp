@@ -44,9 +44,9 @@ sigset_t InstallSignals() {
     return waitMask;
 }
 
-std::string WordsText(const unsigned char (&request)[frame::kFrameBytes]) {
+std::string WordsText(const unsigned char (&request)[protocol::kFrameBytes]) {
     std::string out;
-    for (int i = 0; i < frame::kDataWords; ++i)
+    for (int i = 0; i < protocol::kDataWords; ++i)
         out += (i ? " " : "") + std::to_string(frame::GetWord(request + 4, i));
     return out;
 }
@@ -113,7 +113,7 @@ int main(int argc, char **argv) {
 
     while (!g_stop) {
         listen();
-        unsigned char request[frame::kFrameBytes];
+        unsigned char request[protocol::kFrameBytes];
         while (!g_stop && port.IsOpen() && reader.Take(sim::Now(), request)) {
             const sim::Nanos received = reader.LastReceivedAt();
             log("rx command " + std::to_string(frame::CommandOf(request)) + " words " +

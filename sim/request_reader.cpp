@@ -18,8 +18,8 @@ void RequestReader::Feed(const unsigned char *data, std::size_t count, Nanos now
 }
 
 void RequestReader::Resynchronise() {
-    const unsigned char hi = frame::kRequestSync >> 8;
-    const unsigned char lo = frame::kRequestSync & 0xFF;
+    const unsigned char hi = protocol::kRequestSync >> 8;
+    const unsigned char lo = protocol::kRequestSync & 0xFF;
     while (!bytes_.empty() &&
            (bytes_[0].value != hi || (bytes_.size() >= 2 && bytes_[1].value != lo))) {
         bytes_.pop_front();
@@ -27,21 +27,21 @@ void RequestReader::Resynchronise() {
     }
 }
 
-bool RequestReader::Take(Nanos now, unsigned char (&frame)[frame::kFrameBytes]) {
+bool RequestReader::Take(Nanos now, unsigned char (&frame)[protocol::kFrameBytes]) {
     Resynchronise();
     if (bytes_.empty()) return false;
-    if (bytes_.size() < static_cast<std::size_t>(frame::kFrameBytes)) {
+    if (bytes_.size() < static_cast<std::size_t>(protocol::kFrameBytes)) {
         if (now - bytes_.front().arrived > kStalePartial) {
             dropped_ += bytes_.size();
             bytes_.clear();
         }
         return false;
     }
-    const Byte &last = bytes_[frame::kFrameBytes - 1];
+    const Byte &last = bytes_[protocol::kFrameBytes - 1];
     const Nanos received = paced_ ? last.onLine : last.arrived;
     if (now < received) return false;
     lastReceived_ = received;
-    for (int i = 0; i < frame::kFrameBytes; ++i) {
+    for (int i = 0; i < protocol::kFrameBytes; ++i) {
         frame[i] = bytes_.front().value;
         bytes_.pop_front();
     }
@@ -50,8 +50,8 @@ bool RequestReader::Take(Nanos now, unsigned char (&frame)[frame::kFrameBytes]) 
 
 Nanos RequestReader::NextDeadline() const {
     if (bytes_.empty()) return -1;
-    if (bytes_.size() >= static_cast<std::size_t>(frame::kFrameBytes)) {
-        const Byte &last = bytes_[frame::kFrameBytes - 1];
+    if (bytes_.size() >= static_cast<std::size_t>(protocol::kFrameBytes)) {
+        const Byte &last = bytes_[protocol::kFrameBytes - 1];
         return paced_ ? last.onLine : last.arrived;
     }
     return bytes_.front().arrived + kStalePartial + 1;

@@ -30,7 +30,7 @@ public:
     // Takes the next whole request received by now into frame; false when
     // there is none yet. Drops bytes that cannot start a request and stale
     // partial requests on the way.
-    bool Take(Nanos now, unsigned char (&frame)[frame::kFrameBytes]);
+    bool Take(Nanos now, unsigned char (&frame)[protocol::kFrameBytes]);
 
     // When Take next has something to do (a request completes on the line
     // or a partial one goes stale); -1 when nothing is buffered.

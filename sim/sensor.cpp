@@ -4,6 +4,8 @@
 
 namespace sim {
 
+using namespace protocol;
+
 namespace {
 
 constexpr int kVideo64Samples = 64;
@@ -23,7 +25,7 @@ Sensor::Sensor(const Options &options, SensorModel &model, EepromStore &eeprom)
 
 std::vector<unsigned char> Sensor::Frame(std::uint16_t command, const Words &words,
                                          std::uint16_t sync) const {
-    std::vector<unsigned char> out(frame::kFrameBytes);
+    std::vector<unsigned char> out(protocol::kFrameBytes);
     frame::Encode(out.data(), sync, command, words.data());
     return out;
 }
@@ -83,10 +85,10 @@ bool Sensor::Muted(std::uint16_t command) const {
     return options_.muteAll || options_.mute.count(command) != 0;
 }
 
-Reply Sensor::Handle(const unsigned char (&request)[frame::kFrameBytes], double seconds) {
+Reply Sensor::Handle(const unsigned char (&request)[protocol::kFrameBytes], double seconds) {
     const std::uint16_t command = frame::CommandOf(request);
     Words words{};
-    frame::DecodeWords(request, words.data(), frame::kDataWords);
+    frame::DecodeWords(request, words.data(), protocol::kDataWords);
     Reply reply;
 
     switch (command) {
@@ -109,7 +111,7 @@ Reply Sensor::Handle(const unsigned char (&request)[frame::kFrameBytes], double 
         break;
     case kEcho: {
         const auto sync = static_cast<std::uint16_t>(options_.echoSync >= 0 ? options_.echoSync
-                                                                            : frame::kAnswerSync);
+                                                                            : protocol::kAnswerSync);
         reply = {Frame(command, words, sync), Describe(command, "echo")};
         break;
     }

@@ -14,21 +14,6 @@
 
 namespace sim {
 
-enum Command : std::uint16_t {
-    kWriteRam = 1,
-    kReadRam = 2,
-    kWriteEeprom = 3,
-    kReadEeprom = 4,
-    kEcho = 5,
-    kTeach = 6,
-    kFirmware = 7,
-    kRunFrame = 8,
-    kVideo64 = 9,
-    kHardware = 10,
-    kVideo256OrReset = 11,
-    kCalibration = 12,
-};
-
 constexpr int kFirmwareBytes = 72;
 constexpr std::uint16_t kNoAnalogMinimum = 1023;
 
@@ -42,7 +27,7 @@ public:
     Sensor(const Options &options, SensorModel &model, EepromStore &eeprom);
 
     // Acts on one 36-byte request at t seconds after start.
-    Reply Handle(const unsigned char (&request)[frame::kFrameBytes], double seconds);
+    Reply Handle(const unsigned char (&request)[protocol::kFrameBytes], double seconds);
 
     const Words &Ram() const { return ram_; }
     const Words &Eeprom() const { return eeprom_; }
@@ -50,7 +35,7 @@ public:
 
 private:
     std::vector<unsigned char> Frame(std::uint16_t command, const Words &words,
-                                     std::uint16_t sync = frame::kAnswerSync) const;
+                                     std::uint16_t sync = protocol::kAnswerSync) const;
     std::vector<unsigned char> Samples(const std::uint16_t *samples, int count) const;
     std::vector<unsigned char> FirmwareAnswer() const;
     Reply RunFrame(double seconds);

@@ -5,6 +5,8 @@
 
 namespace sim {
 
+using namespace protocol;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -113,8 +115,9 @@ VideoLine SensorModel::Video(const std::vector<std::uint16_t> &line) const {
 }
 
 std::uint32_t Micrometres(std::uint16_t mvalue, std::uint16_t slope, std::uint16_t intersect) {
-    const std::int64_t um = static_cast<std::int64_t>(mvalue) * slope / 128 +
-                            (static_cast<std::int64_t>(intersect) - 10000);
+    // The sensor works in integers: the slope word's fraction bits are cut.
+    const std::int64_t um = static_cast<std::int64_t>(mvalue) * slope / static_cast<std::int64_t>(kSlopeScale) +
+                            (static_cast<std::int64_t>(intersect) - static_cast<std::int64_t>(kInterceptOffset));
     return um < 0 ? 0u : static_cast<std::uint32_t>(um);
 }
 

@@ -93,7 +93,7 @@ LoopFigures RunLoopFor(double seconds) {
     gCycle.clear();
     gLastNotification = 0;
     gFrames = 0;
-    InstallComCallback(com, eventMask, kFrameLength, ravor::sync, TimedNotification, nullptr);
+    InstallComCallback(com, eventMask, protocol::kFrameBytes, ravor::sync, TimedNotification, nullptr);
     QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, [] {
         CC_BTNStop(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK, nullptr, 0, 0);
     });

@@ -37,9 +37,9 @@ struct Timing {
 
 // Writes one request and reads its answer of answerBytes; false on time-out.
 bool Exchange(int fd, std::uint16_t command, int answerBytes, Timing &t) {
-    std::uint16_t words[frame::kDataWords] = {};
-    unsigned char request[frame::kFrameBytes];
-    frame::Encode(request, frame::kRequestSync, command, words);
+    std::uint16_t words[protocol::kDataWords] = {};
+    unsigned char request[protocol::kFrameBytes];
+    frame::Encode(request, protocol::kRequestSync, command, words);
     const double start = NowMs();
     if (::write(fd, request, sizeof request) != static_cast<ssize_t>(sizeof request)) return false;
     int got = 0;
@@ -95,7 +95,7 @@ int main(int argc, char **argv) {
     const double begin = NowMs();
     for (int i = 0; i < count; ++i) {
         Timing timing;
-        if (!Exchange(fd, 8, frame::kFrameBytes, timing)) {
+        if (!Exchange(fd, 8, protocol::kFrameBytes, timing)) {
             std::fprintf(stderr, "run frame %d: no answer\n", i);
             return 1;
         }

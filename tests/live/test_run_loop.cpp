@@ -50,7 +50,7 @@ private slots:
         QVERIFY(peer->isOpen());
         UsePorts({peer->path()});
         QCOMPARE(OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096), 0);
-        InstallComCallback(com, eventMask, kFrameLength, ravor::sync, RX_Receive_Function, nullptr);
+        InstallComCallback(com, eventMask, protocol::kFrameBytes, ravor::sync, RX_Receive_Function, nullptr);
         safety = std::make_unique<LoopGuard>();
     }
 

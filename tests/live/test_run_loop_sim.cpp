@@ -105,7 +105,7 @@ private slots:
         pp[9] = 40;   // tolerance
         order = 1;    // write the set into the sensor's RAM, no answer
         FillTxBuf(static_cast<unsigned short>(order), pp);
-        QCOMPARE(ComWrt(com, reinterpret_cast<const char *>(szWriteBuf), kFrameLength), kFrameLength);
+        QCOMPARE(ComWrt(com, reinterpret_cast<const char *>(szWriteBuf), protocol::kFrameBytes), protocol::kFrameBytes);
         // Until the sensor has taken the set, Run's flush of the output
         // queue could still throw it away.
         QByteArray log;
@@ -186,7 +186,7 @@ private:
         if (device.isEmpty()) return false;
         UsePorts({device});
         if (OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096) < 0) return false;
-        InstallComCallback(com, eventMask, kFrameLength, ravor::sync, CountingNotification, nullptr);
+        InstallComCallback(com, eventMask, protocol::kFrameBytes, ravor::sync, CountingNotification, nullptr);
         return true;
     }
 

@@ -61,10 +61,10 @@ public:
     }
 
     static QByteArray request(quint16 command, const QList<quint16> &words = {}) {
-        std::uint16_t w[frame::kDataWords] = {};
-        for (int i = 0; i < words.size() && i < frame::kDataWords; ++i) w[i] = words[i];
-        QByteArray out(frame::kFrameBytes, '\0');
-        frame::Encode(reinterpret_cast<unsigned char *>(out.data()), frame::kRequestSync, command, w);
+        std::uint16_t w[protocol::kDataWords] = {};
+        for (int i = 0; i < words.size() && i < protocol::kDataWords; ++i) w[i] = words[i];
+        QByteArray out(protocol::kFrameBytes, '\0');
+        frame::Encode(reinterpret_cast<unsigned char *>(out.data()), protocol::kRequestSync, command, w);
         return out;
     }
 
@@ -94,7 +94,7 @@ public:
 
     // A whole request-answer exchange that must bring one frame.
     QByteArray frameFor(quint16 command, const QList<quint16> &words = {}) {
-        return exchange(command, words, frame::kFrameBytes);
+        return exchange(command, words, protocol::kFrameBytes);
     }
 
 private:
@@ -115,7 +115,7 @@ inline quint16 DataWord(const QByteArray &answer, int index) { return WordOf(ans
 
 inline QList<quint16> DataWords(const QByteArray &answer) {
     QList<quint16> out;
-    for (int i = 0; i < frame::kDataWords; ++i) out << DataWord(answer, i);
+    for (int i = 0; i < protocol::kDataWords; ++i) out << DataWord(answer, i);
     return out;
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kFrame = frame::kFrameBytes;
+constexpr int kFrame = protocol::kFrameBytes;
 
 // Runs the simulator to its end with args; it must end by itself.
 struct Finished {

@@ -16,9 +16,9 @@ using sim::Nanos;
 namespace {
 
 std::vector<unsigned char> Request(std::uint16_t command, std::uint16_t word0 = 0) {
-    std::uint16_t words[frame::kDataWords] = {word0};
-    std::vector<unsigned char> out(frame::kFrameBytes);
-    frame::Encode(out.data(), frame::kRequestSync, command, words);
+    std::uint16_t words[protocol::kDataWords] = {word0};
+    std::vector<unsigned char> out(protocol::kFrameBytes);
+    frame::Encode(out.data(), protocol::kRequestSync, command, words);
     return out;
 }
 
@@ -31,11 +31,11 @@ std::vector<std::uint16_t> LineWithShadow(int pixels, int from, int to) {
 }
 
 sim::Words Parameters(std::uint16_t eMode, std::uint16_t eBeg, std::uint16_t eEnd, std::uint16_t vThd = 512) {
-    sim::Words w = sim::kDefaultParameters;
-    w[sim::kEvalMode] = eMode;
-    w[sim::kEdgeBegin] = eBeg;
-    w[sim::kEdgeEnd] = eEnd;
-    w[sim::kVideoThreshold] = vThd;
+    sim::Words w = protocol::kFactoryParameters;
+    w[protocol::kEvalMode] = eMode;
+    w[protocol::kEdgeBegin] = eBeg;
+    w[protocol::kEdgeEnd] = eEnd;
+    w[protocol::kVideoThreshold] = vThd;
     return w;
 }
 
@@ -74,7 +74,7 @@ void SimPartsTest::requestCountsAfterItsLineTime() {
     const Nanos t0 = 5 * sim::kSeconds;
     const auto bytes = Request(5, 0x1234);
     reader.Feed(bytes.data(), bytes.size(), t0);
-    unsigned char frame[frame::kFrameBytes];
+    unsigned char frame[protocol::kFrameBytes];
     if (readyAfter > 0) {
         QVERIFY(!reader.Take(t0 + readyAfter - 1, frame));
         QCOMPARE(reader.Buffered(), std::size_t(36));
@@ -95,7 +95,7 @@ void SimPartsTest::stalePartialRequestIsDropped() {
     sim::RequestReader reader(false);
     const auto first = Request(5, 1);
     reader.Feed(first.data(), 20, 0);
-    unsigned char frame[frame::kFrameBytes];
+    unsigned char frame[protocol::kFrameBytes];
     QVERIFY(!reader.Take(sim::kStalePartial, frame));  // exactly 200 ms: still waiting
     QCOMPARE(reader.Buffered(), std::size_t(20));
     QVERIFY(!reader.Take(sim::kStalePartial + 1, frame));
@@ -114,7 +114,7 @@ void SimPartsTest::strayBytesAreDroppedOneByOne() {
     const auto request = Request(10, 7);
     bytes.insert(bytes.end(), request.begin(), request.end());
     reader.Feed(bytes.data(), bytes.size(), 0);
-    unsigned char frame[frame::kFrameBytes];
+    unsigned char frame[protocol::kFrameBytes];
     QVERIFY(reader.Take(0, frame));
     QCOMPARE(reader.Dropped(), std::size_t(4));
     QCOMPARE(frame::CommandOf(frame), std::uint16_t(10));
@@ -192,9 +192,9 @@ void SimPartsTest::eepromImage() {
     for (std::size_t i = 0; i < image.size(); ++i) {  // any one damaged byte is noticed
         std::string damaged = image;
         damaged[i] = static_cast<char>(damaged[i] ^ 0x01);
-        sim::Words out = sim::kDefaultParameters;
+        sim::Words out = protocol::kFactoryParameters;
         QVERIFY2(!sim::DecodeEeprom(damaged, out), qPrintable(QString("byte %1").arg(i)));
-        QVERIFY(out == sim::kDefaultParameters);
+        QVERIFY(out == protocol::kFactoryParameters);
     }
     QVERIFY(!sim::DecodeEeprom(image.substr(0, image.size() - 1), back));
     QVERIFY(!sim::DecodeEeprom(image + '\0', back));
@@ -204,11 +204,11 @@ void SimPartsTest::eepromSaveReplacesWhole() {
     QTemporaryDir dir;
     const QString path = dir.filePath("state/deeper/eeprom.dat");  // folders are made
     sim::EepromStore store(path.toStdString());
-    QVERIFY(store.Load() == sim::kDefaultParameters);
-    sim::Words words = sim::kDefaultParameters;
-    words[sim::kSetpoint] = 777;
+    QVERIFY(store.Load() == protocol::kFactoryParameters);
+    sim::Words words = protocol::kFactoryParameters;
+    words[protocol::kSetpoint] = 777;
     QVERIFY(store.Save(words));
-    words[sim::kTolerance] = 3;
+    words[protocol::kTolerance] = 3;
     QVERIFY(store.Save(words));
     QVERIFY(store.Load() == words);
     QCOMPARE(QDir(dir.filePath("state/deeper")).entryList(QDir::Files), QStringList{"eeprom.dat"});
@@ -220,9 +220,9 @@ void SimPartsTest::eepromSaveFailureIsReported() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     sim::EepromStore store(dir.filePath("file/eeprom.dat").toStdString());  // a file as folder
-    QVERIFY(!store.Save(sim::kDefaultParameters));
+    QVERIFY(!store.Save(protocol::kFactoryParameters));
     QVERIFY(!store.LastError().empty());
-    QVERIFY(store.Load() == sim::kDefaultParameters);
+    QVERIFY(store.Load() == protocol::kFactoryParameters);
 }
 
 QTEST_GUILESS_MAIN(SimPartsTest)

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kFrame = frame::kFrameBytes;
+constexpr int kFrame = protocol::kFrameBytes;
 
 // The sensor's set with the evaluation fields set as a case needs.
 QList<quint16> ParameterSet(quint16 eMode, quint16 eBeg = 1, quint16 eEnd = 1024,

@@ -1,0 +1,84 @@
+// The sensor's protocol in one place: frame length, sync words, command
+// codes, the word positions of the parameter set, the factory set and the
+// word forms of the calibration line. Plain C++ without Qt, so that the
+// program, the simulated sensor and the tests all take it from here.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace protocol {
+
+constexpr int kDataWords = 16;                   // data words per frame
+constexpr int kFrameBytes = kDataWords * 2 + 4;  // 36: sync word, command word, data words
+
+constexpr std::uint16_t kRequestSync = 0x0055;   // every request starts 00 55
+constexpr std::uint16_t kAnswerSync = 0x00AA;    // every answer frame of the sensor starts 00 AA
+
+// Command word of a request.
+enum Command : std::uint16_t {
+    kWriteRam = 1,
+    kReadRam = 2,
+    kWriteEeprom = 3,
+    kReadEeprom = 4,
+    kEcho = 5,
+    kTeach = 6,
+    kFirmware = 7,
+    kRunFrame = 8,
+    kVideo64 = 9,
+    kHardware = 10,
+    kVideo256OrReset = 11,  // all data words 0: video line; else analog max/min reset
+    kCalibration = 12,
+};
+
+// Word positions of the parameter set in a frame's data words.
+enum ParameterWord : int {
+    kPower = 0,
+    kRs232Mode = 1,
+    kVideoThreshold = 2,  // vThd
+    kAnalogMode = 3,
+    kPolarity = 4,
+    kEvalMode = 5,        // eMode: 0 left edge, 1 right edge, 2 width, 3 centre
+    kEdgeBegin = 6,       // eBeg, first pixel of the edge window
+    kEdgeEnd = 7,         // eEnd, last pixel of the edge window
+    kSetpoint = 8,        // tVal
+    kTolerance = 9,       // tTol
+    kGain = 10,
+    kEvalHardware = 11,
+    kSlope = 12,          // micrometres per pixel x 128
+    kIntersect = 13,      // micrometres + 10000
+    kPixelBegin = 14,
+    kPixelEnd = 15,
+};
+
+using ParameterSet = std::array<std::uint16_t, kDataWords>;
+
+// The set a sensor leaves the factory with; also the program's defaults.
+constexpr ParameterSet kFactoryParameters = {500, 0,   512, 0, 1,    1,    1, 1024,
+                                             512, 100, 1,   1, 4200, 9950, 1, 1024};
+
+// The calibration line in the sensor's word forms.
+constexpr double kSlopeScale = 128.0;       // slope word = micrometres per pixel x 128
+constexpr double kInterceptOffset = 10000;  // intercept word = micrometres + 10000
+
+// The low 16 bits of a value truncated toward zero, two's complement for
+// negative values. Exact for every finite double (fmod is exact); NaN and
+// the infinities give 0.
+inline std::uint16_t LowWordOf(double value) {
+    if (!std::isfinite(value)) return 0;
+    double r = std::fmod(std::trunc(value), 65536.0);  // -65535 .. 65535, exact
+    if (r < 0) r += 65536.0;
+    return static_cast<std::uint16_t>(r);
+}
+
+inline std::uint16_t SlopeWord(double micrometresPerPixel) {
+    return LowWordOf(micrometresPerPixel * kSlopeScale);
+}
+inline std::uint16_t InterceptWord(double micrometres) {
+    return LowWordOf(micrometres + kInterceptOffset);
+}
+inline double SlopeOf(std::uint16_t word) { return word / kSlopeScale; }
+inline double InterceptOf(std::uint16_t word) { return word - kInterceptOffset; }
+
+}  // namespace protocol
