@@ -19,6 +19,11 @@ void FillTxBuf(unsigned short command, const unsigned short *data) {
 
 void GetRxBuf(int count) { frame::DecodeWords(szReadBuf, pp, count); }
 
+unsigned short &ParameterVariable(int word) {
+    static unsigned short none = 0;  // a word beyond the block has no variable
+    return word >= 0 && word < PNUM ? *kParameterWords[word] : none;
+}
+
 void CopyVarsToPP() {
     for (int i = 0; i < PNUM; ++i) pp[i] = *kParameterWords[i];
 }

@@ -25,5 +25,7 @@ void FillTxBuf(unsigned short command, const unsigned short *data);
 void GetRxBuf(int count);
 void CopyVarsToPP();
 void CopyPPtoVars();
+// The parameter variable of data word `word` (protocol::ParameterWord).
+unsigned short &ParameterVariable(int word);
 
 }  // namespace ravor

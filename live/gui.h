@@ -36,6 +36,10 @@ inline unsigned short thdArray[kVideoSamples];
 
 // The positions the video curve is drawn against.
 const double *VideoPositions();
+// xSArray from xArray, moved by pixB / 5 samples with zeros in front (the
+// CCD type 103, whose pixel range starts at pixB); a move of 256 or more
+// leaves a plain copy.
+void RefreshShiftedPositions();
 
 // Run loop.
 void PushRUN();

@@ -1,6 +1,7 @@
 // The video graph: the video line of the CCD and the video threshold.
 #include "link/com232.h"
 #include "live/gui.h"
+#include "platform/analysis.h"
 #include "platform/userint.h"
 #include "shell/RUZUROZezud20.h"
 
@@ -12,6 +13,8 @@ constexpr int kThresholdColor = 0x008000;
 }  // namespace
 
 const double *VideoPositions() { return ccdtype == 103 ? xSArray : xArray; }
+
+void RefreshShiftedPositions() { Shift(xArray, kVideoSamples, pixB / 5, xSArray); }
 
 void PlotVIDEOCurve(const unsigned short *samples, const double *positions) {
     if (!samples || !positions) return;

@@ -2,6 +2,7 @@
 
 #include "link/serial_link.h"
 #include "live/gui.h"
+#include "parameters/parameters.h"
 #include "platform/registry.h"
 #include "shell/RUZUROZezud20.h"
 
@@ -85,6 +86,15 @@ const CallbackBinding kCallbacks[] = {
     RAVOR_CTRL_CALLBACK(CC_BTNRun),
     RAVOR_CTRL_CALLBACK(CC_BTNStop),
     RAVOR_CTRL_CALLBACK(CC_NUMVideoThreshold),
+    RAVOR_CTRL_CALLBACK(CC_RBTRam),
+    RAVOR_CTRL_CALLBACK(CC_RBTEeprom),
+    RAVOR_CTRL_CALLBACK(CC_RBTFile),
+    RAVOR_CTRL_CALLBACK(CC_BTNGet),
+    RAVOR_CTRL_CALLBACK(CC_BTNSend),
+    RAVOR_CTRL_CALLBACK(CC_ButtonTeach),
+    RAVOR_CTRL_CALLBACK(CC_ButtonReset),
+    RAVOR_CTRL_CALLBACK(CC_NEDITTeach),
+    RAVOR_CTRL_CALLBACK(CC_NEDITTolerance),
 };
 #undef RAVOR_CTRL_CALLBACK
 #undef RAVOR_PANEL_CALLBACK

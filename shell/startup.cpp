@@ -1,6 +1,7 @@
 // Start-up, defaults and shutdown.
 #include "link/com232.h"
-#include "parameters/target.h"
+#include "live/gui.h"
+#include "parameters/parameters.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
@@ -9,6 +10,30 @@
 #include <cstring>
 
 namespace ravor {
+
+namespace {
+constexpr int kGreen = 0x00FF00;
+constexpr double kCursorTop = 1.0;
+constexpr double kBandTop = 0.25;
+constexpr double kStartPixelStep = 4.0;  // 256 samples over a 1024-pixel line
+
+// The panel's start values become the parameter set (the defaults survive
+// only where the panel starts with them), and the bar graph and the video
+// positions get their first content.
+void PreparePanels() {
+    GetPanelValues();
+    DeleteGraphPlot(pHandle, PANEL_BARGRAPH, VAL_ALL_PLOTS, VAL_IMMEDIATE_DRAW);
+    SetGraphCursor(pHandle, PANEL_BARGRAPH, 1, tVal, kCursorTop);
+    SetGraphCursor(pHandle, PANEL_BARGRAPH, 2, eBeg, kCursorTop);
+    SetGraphCursor(pHandle, PANEL_BARGRAPH, 3, eEnd, kCursorTop);
+    PlotRectangle(pHandle, PANEL_BARGRAPH, int{tVal} - int{tTol}, 0.0, int{tVal} + int{tTol}, kBandTop, kGreen,
+                  kGreen);
+    for (int i = 0; i < kVideoSamples; ++i) {
+        xArray[i] = kStartPixelStep * i;
+        thdArray[i] = vThd;
+    }
+}
+}  // namespace
 
 int WinMain(int argc, char **argv) {
     if (InitCVIRTE(argc, argv) < 0) return -1;
@@ -27,25 +52,10 @@ int WinMain(int argc, char **argv) {
 }
 
 void InitVars() {
-    power = 500;
-    rs232Mode = 0;
-    vThd = 512;
-    anaMode = 0;
-    polarity = 1;
-    eMode = 1;
-    eBeg = 1;
-    eEnd = 1024;
-    tVal = 512;
-    tTol = 100;
-    iGain = 1;
-    eHardware = 1;
-    slope = 4200;
-    intersect = 9950;
-    pixB = 1;
-    pixE = 1024;
+    for (int word = 0; word < PNUM; ++word) ParameterVariable(word) = protocol::kFactoryParameters[word];
     com = 1;
-    sync = 0x55;
-    order = 1;
+    sync = protocol::kRequestSync;
+    order = protocol::kWriteRam;
     target = RAM;
     rx_flag = 0;
     stop_flag = 1;
@@ -57,6 +67,8 @@ void InitVars() {
 
     std::strcpy(szSoftVersion, "Version 2.01");
     std::strcpy(szSoftName, "VIVOZI-Ravor");
+
+    PreparePanels();
 }
 
 }  // namespace ravor

@@ -509,6 +509,7 @@ private slots:
             xSArray[i] = 4.0 * i + 0.5;
             adcbuf[i] = quint16(i * 4 % 1024);
         }
+        vThd = 512;
         typeThreshold(300);
         const auto plots = GetGraphPlots(pHandle, PANEL_VIDEOGRAPH);
         QCOMPARE(int(plots.size()), 2);

@@ -1,0 +1,64 @@
+// Parameter files: the sixteen words of the set as unsigned decimal numbers,
+// in the order of the parameter block.
+#include "link/com232.h"
+#include "parameters/parameters.h"
+#include "platform/file_io.h"
+#include "platform/file_select.h"
+#include "shell/RUZUROZezud20.h"
+
+#include <cstdio>
+
+namespace ravor {
+
+namespace {
+constexpr const char *kProposedName = "CVRApara.dat";
+constexpr const char *kFilter = "*.dat";
+constexpr int kFieldWidth = 5;
+
+// One status line: what failed and why.
+void ReportFileFailure(const char *what, const char *why) {
+    char text[sizeof szStatus];
+    std::snprintf(text, sizeof text, "%s: %s", what, why);
+    SetStatus(text);
+    ShowStatus();
+}
+}  // namespace
+
+int ParameterFileDialog(ParameterDialog which) {
+    const bool save = which == kSaveDialog;
+    const int result =
+        FileSelectPopup(proj_dir, kProposedName, kFilter,
+                        save ? "VIVOZI-Series Parameter File" : "VIVOZI-Parameter-File",
+                        save ? VAL_OK_BUTTON : VAL_LOAD_BUTTON, /*restrictDirectory*/ 0,
+                        /*restrictExtension*/ 1, /*allowCancel*/ 1, /*allowMakeDirectory*/ 1, file_name,
+                        sizeof file_name);
+    if (result < 0)
+        ReportFileFailure(save ? "File not saved" : "File not loaded",
+                          result == kFileSelectPathTooLong ? "the path is longer than 259 characters"
+                                                           : "the file dialog failed");
+    return result;
+}
+
+void SendParaToFile() {
+    GetPanelValues();
+    CopyVarsToPP();
+    unsigned int numbers[PNUM];
+    for (int i = 0; i < PNUM; ++i) numbers[i] = pp[i];  // widened, no sign to extend
+    const int result = ArrayToFile(file_name, numbers, PNUM, kFieldWidth);
+    // Success keeps "Transmit..." in the status box.
+    if (result < 0) ReportFileFailure("File not saved", FileErrorText(result));
+}
+
+void ReadParaFromFile() {
+    if (ParameterFileDialog(kLoadDialog) <= 0) return;
+    unsigned int numbers[PNUM];
+    const int result = FileToArray(file_name, numbers, PNUM);
+    if (result < 0) {
+        ReportFileFailure("File not loaded", FileErrorText(result));  // the set stays as it was
+        return;
+    }
+    for (int i = 0; i < PNUM; ++i) pp[i] = static_cast<unsigned short>(numbers[i] & 0xFFFF);
+    CopyPPtoVars();
+}
+
+}  // namespace ravor

@@ -1,0 +1,90 @@
+// Reading and writing the parameter set: Get and Send for the sensor's RAM,
+// its EEPROM or a parameter file, and the three target radio buttons.
+#include "link/com232.h"
+#include "parameters/parameters.h"
+#include "platform/userint.h"
+#include "shell/RUZUROZezud20.h"
+
+namespace ravor {
+
+void PushGET(int where) {
+    if (where != DATFILE) {
+        CopyVarsToPP();  // the request carries the variables as they stand
+        WriteRequest(where == EEPROM ? protocol::kReadEeprom : protocol::kReadRam);
+        if (nBytesW == protocol::kFrameBytes) ShowStatusText("Waiting for parameter-frame ...");
+        switch (AwaitAnswerFrame({TIMEOUT, true})) {
+            case kAnswered:
+                GetRxBuf(PNUM);
+                CopyPPtoVars();
+                SetStatus("Parameter-frame received! - Line Ok!");
+                break;
+            case kTimedOut:
+                SetStatus("Timeout-RS-232...");  // the panel returns to the variables' values
+                break;
+            case kSuperseded:
+                return;  // a port change took the line and shows its own outcome
+        }
+    }
+    SetPanelValues();
+    ShowStatus();
+}
+
+int CC_BTNGet(int, int, int event, void *, int, int) {
+    // One exchange at a time: a Get while a request waits (a double click,
+    // Get during Teach) would take the other's answer.
+    if (event != EVENT_COMMIT || ExchangeWaiting()) return 0;
+    if (target == DATFILE) ReadParaFromFile();
+    PushGET(target);
+    return 0;
+}
+
+// Writes and awaits nothing, so it may run during a run or inside a wait.
+int CC_BTNSend(int, int, int event, void *, int, int) {
+    if (event != EVENT_LEFT_CLICK) return 0;
+    ShowStatusText("Transmit...");
+    if (target == DATFILE) {
+        if (ParameterFileDialog(kSaveDialog) > 0) SendParaToFile();
+        return 0;  // a cancelled dialog leaves "Transmit..."
+    }
+    sync = protocol::kRequestSync;
+    GetPanelValues();
+    CopyVarsToPP();
+    WriteFrame(target == EEPROM ? protocol::kWriteEeprom : protocol::kWriteRam);
+    if (nBytesW == protocol::kFrameBytes) ShowStatusText("Line Ok!");
+    return 0;
+}
+
+namespace {
+// Exactly one radio button stays on: switching one on turns the others off,
+// switching the EEPROM or file button off falls back to RAM, and the RAM
+// button cannot be switched off.
+void ChooseTarget(int panel, int control, int chosen) {
+    int on = 0;
+    GetCtrlVal(panel, control, &on);
+    if (on) {
+        for (int radio : {PANEL_RBTRam, PANEL_RBTEeprom, PANEL_RBTFile})
+            SetCtrlVal(pHandle, radio, radio == control ? 1 : 0);
+        target = chosen;
+    } else {
+        target = RAM;
+        SetCtrlVal(pHandle, PANEL_RBTRam, 1);
+    }
+}
+}  // namespace
+
+int CC_RBTRam(int panel, int control, int event, void *, int, int) {
+    if (event == EVENT_VAL_CHANGED) ChooseTarget(panel, control, RAM);
+    return 0;
+}
+
+int CC_RBTEeprom(int panel, int control, int event, void *, int, int) {
+    if (event == EVENT_VAL_CHANGED) ChooseTarget(panel, control, EEPROM);
+    return 0;
+}
+
+int CC_RBTFile(int panel, int control, int event, void *, int, int) {
+    if (event == EVENT_VAL_CHANGED) ChooseTarget(panel, control, DATFILE);
+    return 0;
+}
+
+}  // namespace ravor
