@@ -84,12 +84,17 @@ public:
     // descriptor's readiness), instead of once per byte of a paced line.
     // Without one, every byte counts, so that the input queue can be polled.
     // Reads stay non-blocking either way. Elsewhere this is a no-op.
-    void applyWakeThreshold() {
+    // Bytes already pulled into the port's buffer count towards N: the
+    // terminal only sees the rest.
+    void applyWakeThreshold(bool settingsRewritten = false) {
+        if (settingsRewritten) wakeThreshold_ = -1;  // whatever the terminal holds now, set it
         const bool waitForFrame = callback_ && (mask_ & LWRS_RECEIVE);
-        setWakeThreshold(waitForFrame ? static_cast<int>(std::min<qint64>(notifyCount_, 255)) : 0);
+        const qint64 missing = notifyCount_ - (port_.isOpen() ? port_.bytesAvailable() : 0);
+        setWakeThreshold(waitForFrame ? static_cast<int>(std::clamp<qint64>(missing, 1, 255)) : 0);
     }
 
     void setWakeThreshold(int bytes) {
+        if (bytes == wakeThreshold_) return;
         wakeThreshold_ = 0;
 #ifdef Q_OS_UNIX
         if (!port_.isOpen()) return;
@@ -113,6 +118,8 @@ public:
             inCallback_ = false;
             if (port_.isOpen() && port_.bytesAvailable() >= before) break;  // nothing taken
         }
+        // The notification may have left part of a frame in the buffer.
+        if (callback_ && port_.isOpen()) applyWakeThreshold();
     }
 
     void close() {
@@ -263,7 +270,7 @@ int SetCTSMode(int port, int mode) {
     ComSession *s = Open(port);
     if (!s) return ErrorOf(port);
     const bool ok = s->port().setFlowControl(mode ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
-    s->applyWakeThreshold();  // the port's settings were written anew
+    s->applyWakeThreshold(true);  // the port's settings were written anew
     return ok ? 0 : kComInvalidParameter;
 }
 

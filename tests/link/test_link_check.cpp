@@ -129,6 +129,55 @@ private slots:
         QCOMPARE(GetInQLen(1), 0);  // the 4 extra bytes were flushed
     }
 
+    // Bytes that are not part of an answer (the tail of the one before, a
+    // stray byte on the line) arrive after the notification's flush and
+    // would put every later frame out of step.
+    void answersStayInStep_data() {
+        QTest::addColumn<QByteArray>("before");  // sent with each answer, ahead of it
+        QTest::addColumn<QByteArray>("after");   // sent once the answer was taken
+        QTest::newRow("clean line") << QByteArray() << QByteArray();
+        QTest::newRow("one stray byte, once") << QByteArray("\x37", 1) << QByteArray();
+        QTest::newRow("stray zero byte") << QByteArray("\x00", 1) << QByteArray();
+        QTest::newRow("five bytes after each answer") << QByteArray() << QByteArray(5, '\xEE');
+        QTest::newRow("noise with a request sync before each")
+            << QByteArray("\x13\x00\x55\xAA", 4) << QByteArray("\x01", 1);
+        QTest::newRow("more than a frame of noise") << QByteArray(40, '\x7F') << QByteArray();
+    }
+    void answersStayInStep() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
+        InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        const bool once = QByteArray(QTest::currentDataTag()).contains("once");
+        for (quint16 k = 1; k <= 4; ++k) {
+            rx_flag = 0;
+            peer->send((k == 1 || !once ? before : QByteArray()) + AnswerFrame(0x00AA, 8, {k, quint16(1000 + k), 0xFFFF}));
+            QTRY_COMPARE(rx_flag, 1);
+            QCOMPARE(int(pp[0]), int(k));
+            QCOMPARE(int(pp[1]), 1000 + k);
+            QCOMPARE(int(pp[2]), 0xFFFF);
+            QCOMPARE(int(szReadBuf[1]), 0xAA);  // the frame lies in szReadBuf from byte 0
+            peer->send(after);
+            QTest::qWait(20);  // arrives after the flush, as on a paced line
+        }
+    }
+
+    // Only a frame that is all there is taken: the rest of one that began
+    // after leftovers is waited for.
+    void frameAfterLeftoversWaitsForItsLastBytes() {
+        QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
+        InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        rx_flag = 0;
+        const QByteArray frame = AnswerFrame(0x00AA, 8, {11, 22});
+        peer->send(QByteArray(3, '\xEE') + frame.left(33));  // 36 bytes waiting, 3 of them leftovers
+        QTest::qWait(50);
+        QCOMPARE(rx_flag, 0);
+        peer->send(frame.mid(33));
+        QTRY_COMPARE(rx_flag, 1);
+        QCOMPARE(int(pp[0]), 11);
+        QCOMPARE(int(pp[1]), 22);
+    }
+
     void eventsWithoutTheCountBitChangeNothing() {
         std::memset(szReadBuf, 0x11, 36);
         rx_flag = graphrefresh = 0;

@@ -22,8 +22,9 @@ namespace {
 // Frames the notification took while a loop ran: each must be drawn once.
 int gFramesWhileRunning = 0;
 void CountingNotification(int port, int mask, void *data) {
-    if (stop_flag == 0) ++gFramesWhileRunning;
+    const int before = rx_flag;  // a call that only drops leftovers takes no frame
     RX_Receive_Function(port, mask, data);
+    if (stop_flag == 0 && before == 0 && rx_flag == 1) ++gFramesWhileRunning;
 }
 
 // The data words of the run-frame requests the simulator logged.
@@ -94,6 +95,51 @@ private slots:
         QCOMPARE(shown, Mvalue);
         QCOMPARE(arrayNORM[kStripSamples * kStripTraces - 2], double(Mvalue));
         for (int id : {PANEL_BTNRun, PANEL_BTNVideo, PANEL_BTNGet}) QCOMPARE(Dimmed(id), 0);
+    }
+
+    // A sensor that sends stray bytes after or before every answer: each
+    // request still gets exactly one answer, read in step, and what goes
+    // back to the sensor is never made of misread words.
+    void strayBytesKeepFramesInStep_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("clean sensor") << QStringList();
+        QTest::newRow("5 bytes after each answer") << QStringList{"--extra-bytes", "5"};
+        QTest::newRow("3 bytes before each answer") << QStringList{"--garbage", "3"};
+    }
+    void strayBytesKeepFramesInStep() {
+        QFETCH(QStringList, args);
+        QVERIFY(startSim(args + QStringList{"--verbose"}));
+        QTest::qWait(50);
+        RedrawCounter bar(PANEL_BARGRAPH);
+        QList<QPair<int, int>> edges;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (graphrefresh) return;
+            if (gFramesWhileRunning > edges.size()) edges << qMakePair(int(Ledge), int(Redge));
+            if (gFramesWhileRunning < 20) return;
+            poll.stop();
+            QTest::mouseClick(Button(PANEL_BTNStop), Qt::LeftButton);
+        });
+        poll.start(1);
+        QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);
+        QTest::qWait(100);
+        sim->stop();
+
+        QCOMPARE(StatusText(), QString("Line Ok!"));
+        QCOMPARE(bar.count, gFramesWhileRunning);
+        for (const auto &[left, right] : edges)
+            QVERIFY2(left > 0 && left < right && right <= 1024, qPrintable(QString("%1 %2").arg(left).arg(right)));
+        QCOMPARE(int(tVal), 512);
+        QCOMPARE(int(tTol), 100);
+        // One request per answer, each carrying the sensor's own setpoint
+        // and tolerance back (one more may have gone out as Stop came).
+        const QList<QList<int>> requests = LoggedRunRequests(sim->process().readAllStandardError());
+        QVERIFY2(requests.size() == gFramesWhileRunning || requests.size() == gFramesWhileRunning + 1,
+                 qPrintable(QString("%1 requests, %2 frames").arg(requests.size()).arg(gFramesWhileRunning)));
+        for (const QList<int> &words : requests) {
+            QCOMPARE(words.value(8), 512);
+            QCOMPARE(words.value(9), 100);
+        }
     }
 
     // The sensor's RAM holds another setpoint than the panel: the first
