@@ -38,11 +38,27 @@ int WriteFrame(int command) {
     return nBytesW;
 }
 
+void FlushQueues() {
+    {
+        // A frame still leaving (a Send a moment ago) goes out whole: cut
+        // short, its rest and the next frame would reach the sensor as one
+        // garbled frame, and a garbled write lands in its parameter set.
+        // 36 bytes take 19 ms on the line; passes last at most 5 ms.
+        const WaitingScope scope;
+        constexpr int kDrainPasses = 20;
+        for (int pass = 0; pass < kDrainPasses && GetOutQLen(com) > 0; ++pass) ProcessSystemEvents();
+    }
+    FlushInQ(com);
+    // Only output that could not leave is thrown away: a pseudo-terminal
+    // does not count bytes on their way to the other side, and a flush
+    // there would drop a whole frame just written.
+    if (GetOutQLen(com) > 0) FlushOutQ(com);
+}
+
 int WriteRequest(int command) {
     // An earlier answer still on its way would land in this request's wait.
     LetEarlierAnswerIn();
-    FlushInQ(com);
-    FlushOutQ(com);
+    FlushQueues();
     rx_flag = 0;
     ++generation;
     answerOutstanding = true;

@@ -36,6 +36,10 @@ enum ExchangeOutcome {
 // bytes, without flushing or touching rx_flag. Returns nBytesW.
 int WriteFrame(int command);
 
+// Lets a frame still leaving go out whole (a moment at most), then flushes
+// the input queue and whatever output could not leave.
+void FlushQueues();
+
 // A request: lets an answer still on its way come in, flushes both queues,
 // clears rx_flag and writes the frame for `command` built from pp. Returns
 // nBytesW. The caller notes tstart right after it (its wait does).

@@ -82,8 +82,7 @@ void PushRUN() {
     // An answer still under way comes in whole and is thrown away.
     LetEarlierAnswerIn();
     rx_flag = 0;
-    FlushInQ(com);
-    FlushOutQ(com);
+    FlushQueues();
     graphrefresh = 0;
     DimLockedControls(0);
 }

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
 #include <termios.h>
 #endif
 
@@ -334,6 +335,17 @@ int ComPeek(int port, char *buffer, int count) {
     if (!s->isOpen()) return kComUnknownIOError;
     const qint64 n = s->port().peek(buffer, count);
     return n < 0 ? kComUnknownIOError : static_cast<int>(n);
+}
+
+int GetOutQLen(int port) {
+    ComSession *s = Open(port);
+    if (!s) return ErrorOf(port);
+    qint64 queued = s->port().bytesToWrite();
+#ifdef Q_OS_UNIX
+    int inSystem = 0;  // written, not yet sent (on a pseudo-terminal: not yet read)
+    if (ioctl(static_cast<int>(s->port().handle()), TIOCOUTQ, &inSystem) == 0 && inSystem > 0) queued += inSystem;
+#endif
+    return static_cast<int>(std::min<qint64>(queued, 1 << 30));
 }
 
 int GetInQLen(int port) {

@@ -32,6 +32,8 @@ int FlushOutQ(int port);                          // also what the system holds
 int ComWrt(int port, const char *buffer, int count);
 // Reads count bytes, waiting up to the time-out for them: the number read.
 int ComRd(int port, char *buffer, int count);
+// Bytes written but not yet sent, including those the system still holds.
+int GetOutQLen(int port);
 // Copies up to count of the bytes waiting into buffer without taking them
 // from the input queue: the number copied.
 int ComPeek(int port, char *buffer, int count);
