@@ -39,7 +39,11 @@ int ArrayToFile(const char *fileName, const unsigned int *values, int count, int
     // Never falls back to writing in place: that is what it is here to avoid.
     QSaveFile file(QString::fromLocal8Bit(fileName));
     if (!file.open(QIODevice::WriteOnly)) return kFileCannotOpen;
-    if (file.write(text) != text.size() || !file.commit()) return kFileCannotWrite;  // the old file stays
+    // A small file stays in QSaveFile's buffer until commit(), which renames
+    // even when writing it out failed: flush first, and leave without
+    // committing on any failure, so that the temporary file is discarded and
+    // the old one stays.
+    if (file.write(text) != text.size() || !file.flush() || !file.commit()) return kFileCannotWrite;
     return 0;
 }
 

@@ -155,18 +155,20 @@ private slots:
     void failedWriteKeepsTheOldFile_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<int>("count");
-        QTest::addColumn<bool>("sizeLimit");  // the system refuses more than 1 KiB mid-write
+        QTest::addColumn<int>("sizeLimit");  // bytes the system lets a file grow to; 0: no limit
         QTest::addColumn<int>("error");
-        QTest::newRow("target is a directory") << "sub" << kCount << false << int(kFileCannotOpen);
-        QTest::newRow("inside a missing directory") << "missing/x.txt" << kCount << false << int(kFileCannotOpen);
-        QTest::newRow("inside a file") << "good.txt/x.txt" << kCount << false << int(kFileCannotOpen);
-        QTest::newRow("negative count") << "good.txt" << -1 << false << int(kFileBadArgument);
-        QTest::newRow("write fails half-way") << "good.txt" << 2000 << true << int(kFileCannotWrite);
+        QTest::newRow("target is a directory") << "sub" << kCount << 0 << int(kFileCannotOpen);
+        QTest::newRow("inside a missing directory") << "missing/x.txt" << kCount << 0 << int(kFileCannotOpen);
+        QTest::newRow("inside a file") << "good.txt/x.txt" << kCount << 0 << int(kFileCannotOpen);
+        QTest::newRow("negative count") << "good.txt" << -1 << 0 << int(kFileBadArgument);
+        QTest::newRow("write fails half-way") << "good.txt" << 2000 << 1024 << int(kFileCannotWrite);
+        // A file this small is written out only when it is committed.
+        QTest::newRow("small file fails on its way out") << "good.txt" << kCount << 10 << int(kFileCannotWrite);
     }
     void failedWriteKeepsTheOldFile() {
         QFETCH(QString, target);
         QFETCH(int, count);
-        QFETCH(bool, sizeLimit);
+        QFETCH(int, sizeLimit);
         QFETCH(int, error);
         QTemporaryDir place;
         QVERIFY(QDir(place.path()).mkdir("sub"));
@@ -183,7 +185,7 @@ private slots:
             rlimit old{};
             getrlimit(RLIMIT_FSIZE, &old);
             rlimit limit = old;
-            limit.rlim_cur = 1024;
+            limit.rlim_cur = static_cast<rlim_t>(sizeLimit);
             void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);  // else the write ends the process
             setrlimit(RLIMIT_FSIZE, &limit);
             result = ArrayToFile(name.constData(), values.data(), count, 10);
