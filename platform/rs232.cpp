@@ -331,8 +331,6 @@ int ComPeek(int port, char *buffer, int count) {
     ComSession *s = Open(port);
     if (!s) return ErrorOf(port);
     if (!buffer || count < 0) return kComInvalidParameter;
-    s->pull(0);
-    if (!s->isOpen()) return kComUnknownIOError;
     const qint64 n = s->port().peek(buffer, count);
     return n < 0 ? kComUnknownIOError : static_cast<int>(n);
 }

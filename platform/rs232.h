@@ -34,8 +34,10 @@ int ComWrt(int port, const char *buffer, int count);
 int ComRd(int port, char *buffer, int count);
 // Bytes written but not yet sent, including those the system still holds.
 int GetOutQLen(int port);
-// Copies up to count of the bytes waiting into buffer without taking them
-// from the input queue: the number copied.
+// Copies up to count of the bytes taken in so far (those the receive
+// notification counts) into buffer without taking them from the input
+// queue: the number copied. It does not ask the system for more, so it
+// costs no system call.
 int ComPeek(int port, char *buffer, int count);
 // Bytes waiting, including those the system received while no events were
 // processed. A caller that polls it in a loop is slowed to about one call a

@@ -70,6 +70,9 @@ int gFrames = 0;
 
 void TimedNotification(int port, int mask, void *data) {
     const double now = Timer();
+    const int before = rx_flag;
+    RX_Receive_Function(port, mask, data);
+    if (before != 0 || rx_flag == 0) return;  // it only dropped leftovers: no frame taken
     if (gLastNotification > 0 && tstart >= gLastNotification) {
         gTurnaround.push_back((tstart - gLastNotification) * 1000.0);
         gCycle.push_back((now - gLastNotification) * 1000.0);
@@ -77,7 +80,6 @@ void TimedNotification(int port, int mask, void *data) {
     if (gFrames == 0) gFirstNotification = now;
     gLastNotification = now;
     ++gFrames;
-    RX_Receive_Function(port, mask, data);
 }
 
 struct LoopFigures {
@@ -118,7 +120,7 @@ void PrintLoop(const char *name, const LoopFigures &f) {
                 100.0 * f.steady / kLineLimit);
     std::printf("  CPU while live: process %.3f s in %.2f s = %.2f %% of one core; the program's one thread %.2f %%\n",
                 f.cpu, f.seconds, 100.0 * f.cpu / f.seconds, 100.0 * f.cpuThread / f.seconds);
-    std::printf("  notification -> next request's ComWrt (inside the program): median %.3f ms, p99 %.3f ms, max "
+    std::printf("  notification -> next request written, its ComWrt returned (inside the program): median %.3f ms, p99 %.3f ms, max "
                 "%.3f ms (n=%zu)\n",
                 t.median, t.p99, t.max, t.n);
     const Stats c = Summarise(gCycle);
@@ -274,7 +276,7 @@ void BenchRedraw() {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Arguments: seconds per run (default 10), then which parts to run:
-    // paced, unpaced, wire, redraw (default all of them).
+    // paced, unpaced, stray, wire, redraw (default all of them).
     double seconds = 10.0;
     if (argc > 1) seconds = std::max(1.0, std::atof(argv[1]));
     const auto wanted = [argc, argv](const char *part) {
@@ -295,16 +297,25 @@ int main(int argc, char **argv) {
 
     std::printf("Run loop, %.0f s per run; line limit 19200 baud / 10 bits / 72 bytes = %.2f frames/s\n\n", seconds,
                 kLineLimit);
-    for (const bool paced : {true, false}) {
-        if (!wanted(paced ? "paced" : "unpaced")) continue;
+    struct SimRun {
+        const char *part, *title;
+        QStringList args;
+    };
+    const SimRun simRuns[] = {
+        {"paced", "Simulated sensor, paced at 19200 baud:", {}},
+        {"unpaced", "Simulated sensor, unpaced:", {"--unpaced"}},
+        {"stray", "Simulated sensor, paced, 5 stray bytes after every answer:", {"--extra-bytes", "5"}},
+    };
+    for (const SimRun &run : simRuns) {
+        if (!wanted(run.part)) continue;
         QProcess sim;
-        const QString device = StartSim(sim, paced ? QStringList{} : QStringList{"--unpaced"});
+        const QString device = StartSim(sim, run.args);
         if (device.isEmpty() || !OpenPortAt(device)) {
             std::printf("simulated sensor not available: %s\n\n", qPrintable(sim.errorString()));
             continue;
         }
         const LoopFigures f = RunLoopFor(seconds);
-        PrintLoop(paced ? "Simulated sensor, paced at 19200 baud:" : "Simulated sensor, unpaced:", f);
+        PrintLoop(run.title, f);
         CloseCom(com);
         StopSim(sim);
         std::printf("\n");
