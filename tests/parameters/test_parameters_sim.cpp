@@ -1,0 +1,179 @@
+// The parameter set end to end against the simulated sensor, paced at the
+// line rate, through the real buttons: keeping a set in the EEPROM across a
+// restart of the sensor, teaching a setpoint, resetting the analog output,
+// and a sensor that never answers.
+#include "link/com232.h"
+#include "parameters/parameters.h"
+#include "platform/observe.h"
+#include "platform/rs232.h"
+#include "platform/userint.h"
+#include "support/panel_fixture.h"
+#include "support/sim_process.h"
+
+#include <QAbstractSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ravor;
+
+namespace {
+unsigned short Shown(int panel, int control) {
+    unsigned short v = 0;
+    GetCtrlVal(panel, control, &v);
+    return v;
+}
+
+// Types a value into a numeric box of the main panel and commits it.
+void Type(int control, int value) {
+    auto *box = qobject_cast<QAbstractSpinBox *>(GetCtrlWidget(pHandle, control));
+    QVERIFY(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QString::number(value));
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+void ChooseTarget(int radio) { QTest::mouseClick(Button(radio), Qt::LeftButton); }
+}  // namespace
+
+class ParametersSimTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY(ShowProgramPanels());
+        QVERIFY(state.isValid());
+    }
+
+    void init() {
+        InitVars();
+        SetPanelValues();
+        ChooseTarget(PANEL_RBTRam);
+    }
+
+    void cleanup() {
+        CloseCom(com);
+        sim.reset();
+        QFile::remove(state.filePath("eeprom.dat"));
+    }
+
+    // Send to the EEPROM, restart the sensor, Get from the EEPROM: the set
+    // comes back, while the sensor's RAM still had the factory set.
+    void eepromKeepsTheSetAcrossARestart() {
+        QVERIFY(startSim({"--verbose"}));
+        Type(PANEL_NEDITTeach, 345);
+        Type(PANEL_NEDITTolerance, 77);
+        Type(PANEL_NUMPower, 650);
+        ChooseTarget(PANEL_RBTEeprom);
+        QTest::mousePress(Button(PANEL_BTNSend), Qt::LeftButton);
+        QTest::mouseRelease(Button(PANEL_BTNSend), Qt::LeftButton);
+        QCOMPARE(StatusText(), QString("Line Ok!"));
+        QByteArray log;
+        QTRY_VERIFY((log += sim->process().readAllStandardError()).contains("EEPROM set written"));
+
+        CloseCom(com);
+        QVERIFY(startSim());
+        Type(PANEL_NEDITTeach, 999);  // typed but never sent: the Get replaces it
+        tVal = 1;
+        QTest::mouseClick(Button(PANEL_BTNGet), Qt::LeftButton);  // EEPROM still chosen
+        QCOMPARE(StatusText(), QString("Parameter-frame received! - Line Ok!"));
+        QCOMPARE(int(tVal), 345);
+        QCOMPARE(int(tTol), 77);
+        QCOMPARE(int(power), 650);
+        QCOMPARE(int(Shown(pHandle, PANEL_NEDITTeach)), 345);
+        QCOMPARE(int(Shown(pHandle, PANEL_NUMSetpoint)), 345);
+
+        ChooseTarget(PANEL_RBTRam);
+        QTest::mouseClick(Button(PANEL_BTNGet), Qt::LeftButton);
+        QCOMPARE(int(tVal), 345);  // the restarted sensor took the EEPROM set into RAM
+    }
+
+    // The simulated object's shadow lies around pixel 512 with a right edge
+    // the sensor measures; teaching takes the current measured value.
+    void teachChangesTheSetpointShown() {
+        QVERIFY(startSim({"--drift", "0", "--diameter", "200", "--verbose"}));
+        Type(PANEL_NEDITTeach, 100);
+        ChooseTarget(PANEL_RBTRam);
+        QTest::mousePress(Button(PANEL_BTNSend), Qt::LeftButton);  // setpoint 100 into the sensor's RAM
+        QTest::mouseRelease(Button(PANEL_BTNSend), Qt::LeftButton);
+        QTest::mouseClick(Button(PANEL_BTNGet), Qt::LeftButton);
+        QCOMPARE(int(tVal), 100);
+
+        QStringList seen;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&seen] {
+            if (seen.isEmpty() || seen.last() != StatusText()) seen << StatusText();
+        });
+        probe.start(1);
+        QTest::mouseClick(Button(PANEL_ButtonTeach), Qt::LeftButton);
+        probe.stop();
+        QCOMPARE(StatusText(), QString("Parameter-frame received! - Line Ok!"));
+        QVERIFY2(seen.contains("New setpoint value teached!"), qPrintable(seen.join(" | ")));
+        QVERIFY(tVal != 100);
+        QVERIFY2(tVal > 500 && tVal < 700, qPrintable(QString::number(tVal)));  // the right edge, about 612
+        QCOMPARE(Shown(pHandle, PANEL_NEDITTeach), tVal);
+        QCOMPARE(Shown(pHandle, PANEL_NUMSetpoint), tVal);
+    }
+
+    void resetOfTheAnalogOutput() {
+        QVERIFY(startSim({"--verbose"}));
+        QTest::mouseClick(Button(PANEL_ButtonReset), Qt::LeftButton);
+        QCOMPARE(StatusText(), QString("Reset of analog-output Max/Min OK!"));
+        QByteArray log;
+        QTRY_VERIFY((log += sim->process().readAllStandardError()).contains("analog max/min reset"));
+    }
+
+    // A sensor that never answers: each command ends with its own text, and
+    // the window stays usable during the wait (a click on Para II is served
+    // while the request still waits).
+    void silentSensor_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("Get") << int(PANEL_BTNGet) << "Timeout-RS-232...";
+        QTest::newRow("Teach") << int(PANEL_ButtonTeach) << "New setpoint value teached!";
+        QTest::newRow("Reset") << int(PANEL_ButtonReset) << "Timeout-RS-232...";
+        QTest::newRow("Send") << int(PANEL_BTNSend) << "Line Ok!";
+    }
+    void silentSensor() {
+        QFETCH(int, button);
+        QFETCH(QString, status);
+        QVERIFY(startSim({"--mute", "all"}));
+        const quint16 before = tVal;
+        Type(PANEL_NEDITTeach, 432);
+        bool servedWhileWaiting = false;
+        QTimer::singleShot(300, [&servedWhileWaiting] {
+            QTest::mouseClick(GetCtrlWidget(pHandle, PANEL_TOGGBTN_ParaII), Qt::LeftButton);
+            servedWhileWaiting = ExchangeWaiting() && GetPanelWidget(pPopup)->isVisible();
+        });
+        QTest::mouseClick(Button(button), Qt::LeftButton);
+        if (button == PANEL_BTNSend) QTest::qWait(400);
+        QCOMPARE(StatusText(), status);
+        QCOMPARE(servedWhileWaiting, button != PANEL_BTNSend);
+        if (button == PANEL_BTNGet) {
+            QCOMPARE(tVal, before);
+            QCOMPARE(Shown(pHandle, PANEL_NEDITTeach), before);  // the box returns to the variable
+        }
+        QTest::mouseClick(GetCtrlWidget(pHandle, PANEL_TOGGBTN_ParaII), Qt::LeftButton);
+        QVERIFY(!GetPanelWidget(pPopup)->isVisible());
+    }
+
+private:
+    bool startSim(QStringList args = {}) {
+        sim = std::make_unique<SimProcess>();
+        args << "--eeprom" << state.filePath("eeprom.dat");
+        const QString device = sim->start(args);
+        if (device.isEmpty()) return false;
+        UsePorts({device});
+        if (OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096) < 0) return false;
+        InstallComCallback(com, eventMask, protocol::kFrameBytes, ravor::sync, RX_Receive_Function, nullptr);
+        return true;
+    }
+
+    QTemporaryDir state;
+    std::unique_ptr<SimProcess> sim;
+};
+
+QTEST_MAIN(ParametersSimTest)
+#include "test_parameters_sim.moc"
