@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the screenshots in docs/ on the simulated sensor under Xvfb (no
-# window manager: panels sit at 0,0): the main panel after start, the Para II
-# panel, and the main panel during a run.
+# window manager: panels sit at 0,0): the main panel after start, the save
+# dialog of a parameter file, the Para II panel, and the main panel during a
+# run.
 # Needs: RAVOR_WITH_SCREENSHOT_TOOLS=1 scripts/setup.sh (Xvfb, ImageMagick, xdotool).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,13 @@ RAVOR_PORTS="$link" build/bin/vivozi-ravor &
 app=$!
 sleep 4                                # link check, panel shown
 import -window root -crop 1180x780+0+0 +repage docs/main-panel.png
+xdotool mousemove 220 203 click 1      # File as the parameter target
+xdotool mousemove 280 234 click 1      # Send: the save dialog opens over the panel
+sleep 1.5
+import -window root -crop 1180x780+0+0 +repage docs/file-dialog.png
+xdotool key Escape                     # cancelled: nothing written
+sleep 0.5
+xdotool mousemove 40 203 click 1       # back to RAM
 xdotool mousemove 450 121 click 1      # Run
 sleep 7                                # the strip chart fills with the last 100 frames
 import -window root -crop 1180x780+0+0 +repage docs/main-panel-running.png
