@@ -8,7 +8,7 @@
 #include "support/loop_guard.h"
 #include "support/panel_fixture.h"
 #include "support/redraw_counter.h"
-#include "support/sim_process.h"
+#include "support/sim_port.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -227,13 +227,7 @@ private slots:
 private:
     bool startSim(QStringList args) {
         sim = std::make_unique<SimProcess>();
-        args << "--eeprom" << state.filePath("eeprom.dat");
-        const QString device = sim->start(args);
-        if (device.isEmpty()) return false;
-        UsePorts({device});
-        if (OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096) < 0) return false;
-        InstallComCallback(com, eventMask, protocol::kFrameBytes, ravor::sync, CountingNotification, nullptr);
-        return true;
+        return StartSimOnPort(*sim, args, state.filePath("eeprom.dat"), CountingNotification);
     }
 
     QTemporaryDir state;

@@ -8,7 +8,7 @@
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "support/panel_fixture.h"
-#include "support/sim_process.h"
+#include "support/sim_port.h"
 
 #include <QAbstractSpinBox>
 #include <QTemporaryDir>
@@ -162,13 +162,7 @@ private slots:
 private:
     bool startSim(QStringList args = {}) {
         sim = std::make_unique<SimProcess>();
-        args << "--eeprom" << state.filePath("eeprom.dat");
-        const QString device = sim->start(args);
-        if (device.isEmpty()) return false;
-        UsePorts({device});
-        if (OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096) < 0) return false;
-        InstallComCallback(com, eventMask, protocol::kFrameBytes, ravor::sync, RX_Receive_Function, nullptr);
-        return true;
+        return StartSimOnPort(*sim, args, state.filePath("eeprom.dat"));
     }
 
     QTemporaryDir state;
