@@ -22,7 +22,8 @@ struct WaitingScope {
 
 void LetEarlierAnswerIn() {
     if (!answerOutstanding) return;
-    const WaitingScope scope;
+    // Not a wait for an answer of its own: a request started in here (Get
+    // right after Stop) lets the same answer in first and then runs whole.
     const unsigned line = generation;
     // tstart is still the time that request was written: its own wait, or
     // the live loop it belongs to, noted it.
@@ -39,15 +40,12 @@ int WriteFrame(int command) {
 }
 
 void FlushQueues() {
-    {
-        // A frame still leaving (a Send a moment ago) goes out whole: cut
-        // short, its rest and the next frame would reach the sensor as one
-        // garbled frame, and a garbled write lands in its parameter set.
-        // 36 bytes take 19 ms on the line; passes last at most 5 ms.
-        const WaitingScope scope;
-        constexpr int kDrainPasses = 20;
-        for (int pass = 0; pass < kDrainPasses && GetOutQLen(com) > 0; ++pass) ProcessSystemEvents();
-    }
+    // A frame still leaving (a Send a moment ago) goes out whole: cut short,
+    // its rest and the next frame would reach the sensor as one garbled
+    // frame, and a garbled write lands in its parameter set. 36 bytes take
+    // 19 ms on the line; passes last at most 5 ms.
+    constexpr int kDrainPasses = 20;
+    for (int pass = 0; pass < kDrainPasses && GetOutQLen(com) > 0; ++pass) ProcessSystemEvents();
     FlushInQ(com);
     // Only output that could not leave is thrown away: a pseudo-terminal
     // does not count bytes on their way to the other side, and a flush

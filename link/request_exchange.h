@@ -48,8 +48,7 @@ int WriteRequest(int command);
 // Waits for the answer to the request just written, pumping events.
 ExchangeOutcome AwaitAnswerFrame(const AnswerWait &wait);
 
-// True while a request waits for its answer (or for the answer of an
-// earlier one to come in first).
+// True while a request waits for its answer.
 bool ExchangeWaiting();
 
 // Changes with every request and every port change: a loop that notes it

@@ -4,9 +4,12 @@
 // and a sensor that never answers.
 #include "link/com232.h"
 #include "parameters/parameters.h"
+#include "live/gui.h"
+#include "platform/graph_view.h"
 #include "platform/observe.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
+#include "support/loop_guard.h"
 #include "support/panel_fixture.h"
 #include "support/sim_port.h"
 
@@ -115,6 +118,61 @@ private slots:
         QVERIFY2(tVal > 500 && tVal < 700, qPrintable(QString::number(tVal)));  // the right edge, about 612
         QCOMPARE(Shown(pHandle, PANEL_NEDITTeach), tVal);
         QCOMPARE(Shown(pHandle, PANEL_NUMSetpoint), tVal);
+    }
+
+    // Teach and Reset pressed while the run loop runs: each takes the line
+    // for its own request (after the run frame on its way), the loop goes on
+    // afterwards, and no answer of theirs is ever drawn as a run frame.
+    void teachAndResetDuringARun() {
+        QVERIFY(startSim({"--drift", "0", "--diameter", "200"}));
+        LoopGuard safety;
+        QStringList seen;
+        QList<int> drawnLeftEdges;
+        int drawnAfterTeach = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (seen.isEmpty() || seen.last() != StatusText()) seen << StatusText();
+        });
+        poll.start(1);
+        auto *bar = qobject_cast<PlotView *>(GetCtrlWidget(pHandle, PANEL_BARGRAPH));
+        QVERIFY(bar);
+        const auto drawn = connect(bar, &PlotView::redrawn, [&] {
+            if (drawnLeftEdges.isEmpty() && Ledge == 0) return;  // no run frame drawn yet
+            drawnLeftEdges << Ledge;
+            if (seen.contains("Parameter-frame received! - Line Ok!")) ++drawnAfterTeach;
+        });
+        QTimer::singleShot(300, [] { QTest::mouseClick(Button(PANEL_ButtonTeach), Qt::LeftButton); });
+        QTimer::singleShot(600, [] { QTest::mouseClick(Button(PANEL_ButtonReset), Qt::LeftButton); });
+        QTimer::singleShot(900, [] { QTest::mouseClick(Button(PANEL_BTNStop), Qt::LeftButton); });
+        QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);  // returns when the loop ends
+        disconnect(drawn);
+        poll.stop();
+
+        QVERIFY2(seen.contains("Parameter-frame received! - Line Ok!"), qPrintable(seen.join(" | ")));
+        QVERIFY2(seen.contains("Reset of analog-output Max/Min OK!"), qPrintable(seen.join(" | ")));
+        QVERIFY(!seen.contains("Timeout RS232-Line!"));
+        QVERIFY(drawnAfterTeach > 3);  // the loop ran on
+        // The shadow's left edge lies near pixel 412; a parameter or reset
+        // answer drawn as a run frame would show its power word (500) or
+        // worse here.
+        for (int left : drawnLeftEdges) QVERIFY2(left > 380 && left < 440, qPrintable(QString::number(left)));
+        QVERIFY(tVal > 500 && tVal < 700);  // taught: the right edge
+    }
+
+    // Get pressed the moment the run loop was stopped, while a run frame is
+    // still on its way: the Get gets the parameter set, not that frame.
+    void getRightAfterStop() {
+        QVERIFY(startSim({"--drift", "0", "--diameter", "200"}));
+        LoopGuard safety;
+        QTimer::singleShot(300, [] {
+            QTest::mouseClick(Button(PANEL_BTNStop), Qt::LeftButton);
+            QTimer::singleShot(0, [] { QTest::mouseClick(Button(PANEL_BTNGet), Qt::LeftButton); });
+        });
+        power = 0;
+        QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);
+        QTRY_COMPARE(StatusText(), QString("Parameter-frame received! - Line Ok!"));
+        QCOMPARE(int(power), 500);  // a run frame's first word would be the left edge
+        QCOMPARE(int(tVal), 512);
     }
 
     void resetOfTheAnalogOutput() {

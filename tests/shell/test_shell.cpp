@@ -1,6 +1,8 @@
-// The shell on the real panels: defaults, the popup and its toggle, closing
-// the main panel, and what screen readers find.
+// The shell on the real panels: start-up (defaults, the panel's start
+// values, the first bar graph and video positions), the popup and its
+// toggle, closing the main panel, and what screen readers find.
 #include "link/com232.h"
+#include "live/gui.h"
 #include "parameters/target.h"
 #include "platform/observe.h"
 #include "platform/rs232.h"
@@ -8,47 +10,150 @@
 #include "support/panel_fixture.h"
 
 #include <QAbstractButton>
+#include <QPointF>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
 using namespace ravor;
+
+namespace {
+// Puts the boxes back as they were and starts again from them, so that the
+// next test sees the shipped start values.
+auto KeepBoxes(std::initializer_list<std::pair<int, int>> boxes) {
+    std::vector<std::pair<std::pair<int, int>, double>> kept;
+    for (const auto &box : boxes) {
+        double value = 0;
+        GetCtrlVal(box.first, box.second, &value);
+        kept.push_back({box, value});
+    }
+    return qScopeGuard([kept] {
+        for (const auto &k : kept) SetCtrlVal(k.first.first, k.first.second, k.second);
+        InitVars();
+    });
+}
+
+QPointF BarCursor(int n) {
+    double x = -1, y = -1;
+    GetGraphCursor(pHandle, PANEL_BARGRAPH, n, &x, &y);
+    return QPointF(x, y);
+}
+}  // namespace
 
 class ShellTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(LoadProgramPanels()); }
 
-    void defaultsMatchThePanel_data() {
-        QTest::addColumn<int>("panel");  // 1 main, 2 popup
+    // Start-up reads the panel: what a box starts with becomes the set,
+    // whatever the default was.
+    void startValuesBecomeTheSet_data() {
+        QTest::addColumn<bool>("popup");
         QTest::addColumn<int>("control");
+        QTest::addColumn<double>("box");
         QTest::addColumn<unsigned short *>("variable");
-        QTest::addColumn<int>("value");
-        QTest::newRow("power") << 1 << int(PANEL_NUMPower) << &power << 500;
-        QTest::newRow("rs232Mode") << 1 << int(PANEL_NUMRs232Mode) << &rs232Mode << 0;
-        QTest::newRow("vThd") << 1 << int(PANEL_NUMVideoThreshold) << &vThd << 512;
-        QTest::newRow("anaMode") << 1 << int(PANEL_NUMAnaMode) << &anaMode << 0;
-        QTest::newRow("polarity") << 1 << int(PANEL_NUMPolarity) << &polarity << 1;
-        QTest::newRow("eMode") << 1 << int(PANEL_NUMEvalMode) << &eMode << 1;
-        QTest::newRow("eBeg") << 1 << int(PANEL_NEDITEdgeLeft) << &eBeg << 1;
-        QTest::newRow("eEnd") << 1 << int(PANEL_NEDITEdgeRight) << &eEnd << 1024;
-        QTest::newRow("tVal") << 1 << int(PANEL_NEDITTeach) << &tVal << 512;
-        QTest::newRow("tTol") << 1 << int(PANEL_NEDITTolerance) << &tTol << 100;
-        QTest::newRow("iGain") << 2 << int(POPUP_NUMGain) << &iGain << 1;
-        QTest::newRow("eHardware") << 1 << int(PANEL_NUMEvalHardware) << &eHardware << 1;
-        QTest::newRow("pixB") << 2 << int(POPUP_NEDITPixBeg) << &pixB << 1;
-        QTest::newRow("pixE") << 2 << int(POPUP_NEDITPixEnd) << &pixE << 1024;
+        QTest::addColumn<int>("word");
+        QTest::newRow("setpoint 300") << false << int(PANEL_NEDITTeach) << 300.0 << &tVal << 300;
+        QTest::newRow("power 750") << false << int(PANEL_NUMPower) << 750.0 << &power << 750;
+        QTest::newRow("gain 0") << true << int(POPUP_NUMGain) << 0.0 << &iGain << 0;
+        QTest::newRow("slope 2.0 x 128") << true << int(POPUP_NUMSlope) << 2.0 << &slope << 256;
+        QTest::newRow("intercept 0.75 + 10000") << true << int(POPUP_NUMIntersect) << 0.75 << &intersect << 10000;
+        QTest::newRow("pixel end 900") << true << int(POPUP_NEDITPixEnd) << 900.0 << &pixE << 900;
     }
-    void defaultsMatchThePanel() {
-        QFETCH(int, panel);
+    void startValuesBecomeTheSet() {
+        QFETCH(bool, popup);
         QFETCH(int, control);
+        QFETCH(double, box);
         QFETCH(unsigned short *, variable);
-        QFETCH(int, value);
-        *variable = 0;
+        QFETCH(int, word);
+        const int panel = popup ? pPopup : pHandle;
+        const auto restore = KeepBoxes({{panel, control}});
+        QCOMPARE(SetCtrlVal(panel, control, box), 0);
         InitVars();
-        QCOMPARE(int(*variable), value);
-        unsigned short shown = 0;
-        QCOMPARE(GetCtrlVal(panel == 1 ? pHandle : pPopup, control, &shown), 0);
-        QCOMPARE(int(shown), value);
+        QCOMPARE(int(*variable), word);
+    }
+
+    // The shipped panel file starts with the factory set, so start-up
+    // leaves the defaults as they are.
+    void shippedPanelStartsWithTheFactorySet() {
+        const int mainPanel = pHandle, popupPanel = pPopup;
+        const int freshMain = LoadPanel(0, kPanelFile, kMainPanelResource);
+        const int freshPopup = LoadPanel(0, kPanelFile, kPopupPanelResource);
+        const auto restore = qScopeGuard([&] {
+            pHandle = mainPanel;
+            pPopup = popupPanel;
+            DiscardPanel(freshMain);
+            DiscardPanel(freshPopup);
+            InitVars();
+        });
+        QVERIFY(freshMain > 0 && freshPopup > 0);
+        pHandle = freshMain;
+        pPopup = freshPopup;
+        InitVars();
+        for (int word = 0; word < PNUM; ++word)
+            QVERIFY2(ParameterVariable(word) == protocol::kFactoryParameters[std::size_t(word)],
+                     qPrintable(QString("word %1 is %2").arg(word).arg(ParameterVariable(word))));
+    }
+
+    void startBarGraph_data() {
+        QTest::addColumn<int>("setpoint");
+        QTest::addColumn<int>("tolerance");
+        QTest::addColumn<int>("edgeBegin");
+        QTest::addColumn<int>("edgeEnd");
+        QTest::addColumn<QPointF>("band");  // its x range
+        QTest::newRow("shipped start values") << 512 << 100 << 1 << 1024 << QPointF(412, 612);
+        QTest::newRow("band from -50") << 50 << 100 << 30 << 900 << QPointF(-50, 150);
+    }
+    void startBarGraph() {
+        QFETCH(int, setpoint);
+        QFETCH(int, tolerance);
+        QFETCH(int, edgeBegin);
+        QFETCH(int, edgeEnd);
+        QFETCH(QPointF, band);
+        const auto restore = KeepBoxes({{pHandle, PANEL_NEDITTeach},
+                                        {pHandle, PANEL_NEDITTolerance},
+                                        {pHandle, PANEL_NEDITEdgeLeft},
+                                        {pHandle, PANEL_NEDITEdgeRight}});
+        SetCtrlVal(pHandle, PANEL_NEDITTeach, setpoint);
+        SetCtrlVal(pHandle, PANEL_NEDITTolerance, tolerance);
+        SetCtrlVal(pHandle, PANEL_NEDITEdgeLeft, edgeBegin);
+        SetCtrlVal(pHandle, PANEL_NEDITEdgeRight, edgeEnd);
+        // Leftovers that start-up must clear or move.
+        const double xs[] = {1, 2}, ys[] = {0.5, 0.5};
+        QVERIFY(PlotRectangle(pHandle, PANEL_BARGRAPH, 5, 0, 6, 1, 0x0000FF, 0x0000FF) > 0);
+        QVERIFY(PlotXY(pHandle, PANEL_BARGRAPH, xs, ys, 2, VAL_THIN_LINE, VAL_SOLID, 0xFF0000) > 0);
+        for (int cursor = 1; cursor <= 3; ++cursor) SetGraphCursor(pHandle, PANEL_BARGRAPH, cursor, 77, 0.5);
+
+        InitVars();
+
+        const auto plots = GetGraphPlots(pHandle, PANEL_BARGRAPH);
+        QCOMPARE(int(plots.size()), 1);
+        const PlotInfo &p = plots[0];
+        QCOMPARE(p.kind, PlotInfo::Rectangle);
+        QCOMPARE(p.color, 0x00FF00);
+        QCOMPARE(p.fillColor, 0x00FF00);
+        QCOMPARE(QRectF(QPointF(p.x1, p.y1), QPointF(p.x2, p.y2)), QRectF(QPointF(band.x(), 0), QPointF(band.y(), 0.25)));
+        QCOMPARE(BarCursor(1), QPointF(setpoint, 1.0));
+        QCOMPARE(BarCursor(2), QPointF(edgeBegin, 1.0));
+        QCOMPARE(BarCursor(3), QPointF(edgeEnd, 1.0));
+    }
+
+    void startVideoPositions() {
+        const auto restore = KeepBoxes({{pHandle, PANEL_NUMVideoThreshold}});
+        SetCtrlVal(pHandle, PANEL_NUMVideoThreshold, 300);
+        std::fill(std::begin(xArray), std::end(xArray), -1.0);
+        std::fill(std::begin(thdArray), std::end(thdArray), 7);
+        InitVars();
+        QCOMPARE(int(vThd), 300);
+        for (int i = 0; i < kVideoSamples; ++i) {
+            QCOMPARE(xArray[i], 4.0 * i);  // 256 samples over 1024 pixels
+            QCOMPARE(int(thdArray[i]), 300);
+        }
     }
 
     void otherDefaultsAndTexts() {
