@@ -10,15 +10,13 @@ namespace ravor {
 
 namespace {
 unsigned generation = 0;          // see LineGeneration
+unsigned portChanges = 0;         // see PortChanges
 int waiting = 0;                  // waits under way, nested ones included
 bool answerOutstanding = false;   // the last request's answer may still be on its way
-
-struct WaitingScope {
-    WaitingScope() { ++waiting; }
-    ~WaitingScope() { --waiting; }
-};
-
 }  // namespace
+
+ExchangeWaitScope::ExchangeWaitScope() { ++waiting; }
+ExchangeWaitScope::~ExchangeWaitScope() { --waiting; }
 
 void LetEarlierAnswerIn() {
     if (!answerOutstanding) return;
@@ -32,12 +30,14 @@ void LetEarlierAnswerIn() {
     answerOutstanding = false;
 }
 
-int WriteFrame(int command) {
+int WriteFrameOf(int command, const unsigned short *words) {
     order = command;
-    FillTxBuf(static_cast<unsigned short>(order & 0xFFFF), pp);
+    FillTxBuf(static_cast<unsigned short>(order & 0xFFFF), words);
     nBytesW = ComWrt(com, reinterpret_cast<const char *>(szWriteBuf), protocol::kFrameBytes);
     return nBytesW;
 }
+
+int WriteFrame(int command) { return WriteFrameOf(command, pp); }
 
 void FlushQueues() {
     // A frame still leaving (a Send a moment ago) goes out whole: cut short,
@@ -58,13 +58,13 @@ int WriteRequest(int command) {
     LetEarlierAnswerIn();
     FlushQueues();
     rx_flag = 0;
-    ++generation;
+    LineTaken();
     answerOutstanding = true;
     return WriteFrame(command);
 }
 
 ExchangeOutcome AwaitAnswerFrame(const AnswerWait &wait) {
-    const WaitingScope scope;
+    const ExchangeWaitScope scope;
     const unsigned line = generation;
     tstart = Timer();
     for (;;) {
@@ -87,8 +87,13 @@ bool ExchangeWaiting() { return waiting > 0; }
 
 unsigned LineGeneration() { return generation; }
 
+void LineTaken() { ++generation; }
+
+unsigned PortChanges() { return portChanges; }
+
 void LineChanged() {
     ++generation;
+    ++portChanges;
     answerOutstanding = false;
 }
 

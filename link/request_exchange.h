@@ -35,6 +35,8 @@ enum ExchangeOutcome {
 // Builds the frame for `command` from pp into szWriteBuf and writes its 36
 // bytes, without flushing or touching rx_flag. Returns nBytesW.
 int WriteFrame(int command);
+// The same from words of the caller's own (pp untouched).
+int WriteFrameOf(int command, const unsigned short *words);
 
 // Lets a frame still leaving go out whole (a moment at most), then flushes
 // the input queue and whatever output could not leave.
@@ -50,6 +52,21 @@ ExchangeOutcome AwaitAnswerFrame(const AnswerWait &wait);
 
 // True while a request waits for its answer.
 bool ExchangeWaiting();
+
+// Marks a wait for an answer for as long as it lives (ExchangeWaiting).
+class ExchangeWaitScope {
+public:
+    ExchangeWaitScope();
+    ~ExchangeWaitScope();
+    ExchangeWaitScope(const ExchangeWaitScope &) = delete;
+    ExchangeWaitScope &operator=(const ExchangeWaitScope &) = delete;
+};
+
+// A request of its own has taken the line (see LineGeneration).
+void LineTaken();
+
+// Changes with every port change or close only.
+unsigned PortChanges();
 
 // Changes with every request and every port change: a loop that notes it
 // after its own request sees whether another one has taken the line since.

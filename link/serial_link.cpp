@@ -1,5 +1,6 @@
 #include "link/serial_link.h"
 
+#include "link/connect_sequence.h"
 #include "link/frame.h"
 #include "link/frame_codec.h"
 #include "link/request_exchange.h"
@@ -34,8 +35,7 @@ void InitRS232(int port) {
         SetCTSMode(port, 0);
         InstallComCallback(port, eventMask, protocol::kFrameBytes, sync, RX_Receive_Function, nullptr);
         ret = CheckComLine(port);
-        // When the sensor has answered, the connect sequence (hardware
-        // description, RAM parameter set, firmware text) goes here.
+        if (ret == 1) ConnectSequence();
     }
     ShowStatus();
 }

@@ -46,6 +46,21 @@ void PushRUN();
 // True while a live loop runs, also in the moment between Stop and the loop
 // noticing it, when stop_flag is 1 already.
 bool LiveLoopRunning();
+// Counts a live loop (run or video) for as long as it lives.
+class LiveLoopScope {
+public:
+    LiveLoopScope();
+    ~LiveLoopScope();
+    LiveLoopScope(const LiveLoopScope &) = delete;
+    LiveLoopScope &operator=(const LiveLoopScope &) = delete;
+};
+// One live loop at a time, and none while a request waits for its answer
+// (Stop may have undimmed Run and Video before a loop has ended, so the
+// flag alone does not tell).
+bool LiveLoopMayStart();
+// A live loop's start: its view shown, the other hidden, the locked
+// controls dimmed, and the parameter target RAM.
+void ShowLiveView(int shown, int hidden);
 int CC_BTNRun(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int CC_BTNStop(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // Dims (1) or undims (0) the controls that could start a second live loop
@@ -56,6 +71,13 @@ void DimLockedControls(int dimmed);
 void PlotVIDEOBarGraph();
 // One new sample on the strip chart, from the live variables.
 void PlotRAWGraph();
+
+// Video loop: run frame, video line and redraw, pass after pass, until
+// Stop or a time-out; and the edge-limit numerics, kept within the pixel
+// range.
+int CC_BTNVideo(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int CC_NEDITEdgeLeft(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int CC_NEDITEdgeRight(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // Video graph: the curve and the threshold line.
 void PlotVIDEOCurve(const unsigned short *samples, const double *positions);

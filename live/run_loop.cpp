@@ -13,11 +13,6 @@ namespace ravor {
 namespace {
 int liveLoops = 0;  // live loops under way, nested ones included
 
-struct LiveLoopScope {
-    LiveLoopScope() { ++liveLoops; }
-    ~LiveLoopScope() { --liveLoops; }
-};
-
 // The request carries the parameter set, tVal and tTol as last received.
 void RequestRunFrame() {
     CopyVarsToPP();
@@ -33,16 +28,25 @@ void DimLockedControls(int dimmed) {
 
 bool LiveLoopRunning() { return liveLoops > 0; }
 
-void PushRUN() {
-    const LiveLoopScope scope;
-    SetCtrlAttribute(pHandle, PANEL_VIDEOGRAPH, ATTR_VISIBLE, 0);
-    SetCtrlAttribute(pHandle, PANEL_STRIPCHART, ATTR_VISIBLE, 1);
+LiveLoopScope::LiveLoopScope() { ++liveLoops; }
+LiveLoopScope::~LiveLoopScope() { --liveLoops; }
+
+bool LiveLoopMayStart() { return stop_flag == 1 && !LiveLoopRunning() && !ExchangeWaiting(); }
+
+void ShowLiveView(int shown, int hidden) {
+    SetCtrlAttribute(pHandle, hidden, ATTR_VISIBLE, 0);
+    SetCtrlAttribute(pHandle, shown, ATTR_VISIBLE, 1);
     DimLockedControls(1);
     // From now on the parameter target shown is the sensor's RAM.
     SetCtrlVal(pHandle, PANEL_RBTRam, 1);
     SetCtrlVal(pHandle, PANEL_RBTEeprom, 0);
     SetCtrlVal(pHandle, PANEL_RBTFile, 0);
     target = RAM;
+}
+
+void PushRUN() {
+    const LiveLoopScope scope;
+    ShowLiveView(PANEL_STRIPCHART, PANEL_VIDEOGRAPH);
 
     RequestRunFrame();
     if (nBytesW == protocol::kFrameBytes) ShowStatusText("Line Ok!");
@@ -89,11 +93,7 @@ void PushRUN() {
 
 int CC_BTNRun(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    // A live loop runs already (Stop may have undimmed Run before that loop
-    // has ended, so the flag alone does not tell), or a request waits for
-    // its answer: one exchange at a time.
-    if (stop_flag == 0 || LiveLoopRunning() || ExchangeWaiting()) return 0;
-    PushRUN();
+    if (LiveLoopMayStart()) PushRUN();
     return 0;
 }
 

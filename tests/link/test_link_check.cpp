@@ -7,8 +7,10 @@
 #include "platform/utility.h"
 #include "support/panel_fixture.h"
 #include "support/pty_peer.h"
+#include "support/sim_process.h"
 
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -55,8 +57,9 @@ private slots:
         QFETCH(int, result);
         QFETCH(QString, status);
         if (answerSync >= 0) peer->answer = [answerSync](const QByteArray &) { return Echo(quint16(answerSync)); };
-        InitRS232(com);
-        QCOMPARE(ret, result);
+        QCOMPARE(OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096), 0);
+        InstallComCallback(com, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        QCOMPARE(CheckComLine(com), result);
         QCOMPARE(StatusText(), status);
 
         // One echo request carrying the current parameter set.
@@ -229,21 +232,23 @@ private slots:
     }
 
     // Port 2 is the same device as port 1: it can only open once port 1 is
-    // closed, so success shows that the old port was closed first.
+    // closed, so success shows that the old port was closed first. Each
+    // port is learnt whole: echo, hardware, RAM set, firmware text.
     void portChangeClosesTheOldPortFirst() {
-        peer->answer = [](const QByteArray &) { return Echo(0x00AA); };
-        UsePorts({peer->path(), peer->path()});
+        SimProcess sim;
+        const QString device = sim.start({"--verbose", "--eeprom", state.filePath("eeprom.dat")});
+        QVERIFY(!device.isEmpty());
+        UsePorts({device, device});
         com = 1;
         InitRS232(com);
-        QCOMPARE(StatusText(), QString("Echo Check - Line Ok!"));
+        QCOMPARE(StatusText(), kSimFirmware);
 
-        peer->delayMs = 150;
         QStringList seen;
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&seen] {
             if (seen.isEmpty() || seen.last() != StatusText()) seen << StatusText();
         });
-        probe.start(20);
+        probe.start(5);
         stop_flag = 0;
         auto *selector = qobject_cast<QComboBox *>(GetCtrlWidget(pHandle, PANEL_DropDCom));
         QVERIFY(selector);
@@ -256,16 +261,20 @@ private slots:
 
         QCOMPARE(stop_flag, 1);
         QCOMPARE(com, 2);
-        QCOMPARE(ret, 1);
-        QCOMPARE(StatusText(), QString("Echo Check - Line Ok!"));
+        QCOMPARE(ret, 72);  // the firmware text came whole
+        QCOMPARE(StatusText(), kSimFirmware);
         QVERIFY2(seen.contains("Init COM-Port ..."), qPrintable(seen.join(" | ")));
         QCOMPARE(GetInQLen(1), int(kComPortNotOpen));
-        QCOMPARE(peer->requests.size(), 2);
+        sim.stop();
+        QCOMPARE(sim.process().readAllStandardError().count("rx command"), 8);
+        CloseCom(2);
     }
 
     void portChangeAlsoWhenTheOldPortNeverOpened() {
-        peer->answer = [](const QByteArray &) { return Echo(0x00AA); };
-        UsePorts({"/nonexistent/tty", peer->path()});
+        SimProcess sim;
+        const QString device = sim.start({"--eeprom", state.filePath("eeprom.dat")});
+        QVERIFY(!device.isEmpty());
+        UsePorts({"/nonexistent/tty", device});
         SetCtrlVal(pHandle, PANEL_DropDCom, 1);
         com = 1;
         InitRS232(com);
@@ -275,8 +284,9 @@ private slots:
         SetCtrlVal(pHandle, PANEL_DropDCom, 2);
         CC_DropDCom(pHandle, PANEL_DropDCom, EVENT_COMMIT, nullptr, 0, 0);
         QCOMPARE(com, 2);
-        QCOMPARE(StatusText(), QString("Echo Check - Line Ok!"));
+        QCOMPARE(StatusText(), kSimFirmware);
         SetCtrlVal(pHandle, PANEL_DropDCom, 1);
+        CloseCom(2);
     }
 
     void otherSelectorEventsAreIgnored() {
@@ -294,8 +304,9 @@ private slots:
     // requests time out instead of failing loudly.
     void unpluggedAdapterTimesOut() {
         peer->answer = [](const QByteArray &) { return Echo(0x00AA); };
-        InitRS232(com);
-        QCOMPARE(ret, 1);
+        QCOMPARE(OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096), 0);
+        InstallComCallback(com, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        QCOMPARE(CheckComLine(com), 1);
         peer->hangUp();
         QTRY_COMPARE(GetInQLen(1), int(kComPortNotOpen));
         QVERIFY(ComWrt(1, "x", 1) < 0);
@@ -305,6 +316,7 @@ private slots:
 
 private:
     std::unique_ptr<PtyPeer> peer;
+    QTemporaryDir state;
 };
 
 QTEST_MAIN(LinkCheckTest)

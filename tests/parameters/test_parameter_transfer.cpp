@@ -10,6 +10,7 @@
 #include "platform/utility.h"
 #include "support/panel_fixture.h"
 #include "support/pty_peer.h"
+#include "support/sim_process.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -241,7 +242,6 @@ private slots:
         CloseCom(2);
         SetCtrlVal(pHandle, PANEL_DropDCom, 1);
         peer.reset();
-        peer2.reset();
         tmp.reset();
     }
 
@@ -478,12 +478,11 @@ private slots:
     }
 
     // A port change takes the line: the waiting Get ends without an outcome
-    // of its own, and the status is the new port's link check.
+    // of its own, and the status is the new port's connect sequence.
     void portChangeEndsAWaitingGet() {
-        peer2 = std::make_unique<PtyPeer>();
-        QVERIFY(peer2->isOpen());
-        peer2->answer = [](const QByteArray &) { return AnswerFrame(0x00AA, 5, {1, 2, 3}); };
-        UsePorts({peer->path(), peer2->path()});  // port 1 never answers
+        SimProcess sensor2;
+        QVERIFY(!sensor2.start({"--verbose", "--eeprom", tmp->filePath("eeprom.dat")}).isEmpty());
+        UsePorts({peer->path(), sensor2.path()});  // port 1 never answers
         SetVariables(kOther);
         QStringList shown;
         QTimer probe;
@@ -508,12 +507,17 @@ private slots:
 
         QCOMPARE(before, kWaiting);
         QCOMPARE(com, 2);
-        QCOMPARE(StatusText(), QString("Echo Check - Line Ok!"));
+        // The outer Get added nothing after the new port's last text.
+        QCOMPARE(StatusText(), kSimFirmware);
+        QVERIFY2(shown.contains("Echo Check - Line Ok!"), qPrintable(shown.join(" | ")));
         QVERIFY2(!shown.contains(kTimeout), qPrintable(shown.join(" | ")));
-        QVERIFY2(!shown.contains(kReceived), qPrintable(shown.join(" | ")));
         QCOMPARE(Commands(*peer), QList<int>{2});
-        QCOMPARE(Commands(*peer2), QList<int>{5});
-        QCOMPARE(Variables(), kOther);
+        sensor2.stop();
+        const QByteArray log = sensor2.process().readAllStandardError();
+        QCOMPARE(log.count("rx command"), 4);  // echo, hardware, RAM set, firmware
+        QVERIFY(log.contains("rx command 5") && log.contains("rx command 10") && log.contains("rx command 2") &&
+                log.contains("rx command 7"));
+        QCOMPARE(Variables(), kFactory);  // the new sensor's RAM set
     }
 
     // ---- parameter files ---------------------------------------------------
@@ -792,7 +796,6 @@ private:
 
     std::unique_ptr<QTemporaryDir> tmp;
     std::unique_ptr<PtyPeer> peer;
-    std::unique_ptr<PtyPeer> peer2;
 };
 
 QTEST_MAIN(ParameterTransferTest)

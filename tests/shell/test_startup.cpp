@@ -5,6 +5,8 @@
 #include "platform/userint.h"
 #include "support/panel_fixture.h"
 #include "support/pty_peer.h"
+#include "support/sim_process.h"
+#include "sim/eeprom_store.h"
 
 #include <QProcess>
 #include <functional>
@@ -14,42 +16,63 @@
 using namespace ravor;
 
 namespace {
-// Closes the main panel once it is shown, noting the status text then.
-void CloseMainPanelWhenShown(QString *statusSeen, bool *popupHidden) {
+// Closes the main panel once it is shown, noting the status text and the
+// setpoint box then.
+void CloseMainPanelWhenShown(QString *statusSeen, bool *popupHidden, unsigned short *setpoint) {
     QTimer::singleShot(20, [=] {
         QWidget *main = GetPanelWidget(pHandle);
-        if (!main || !main->isVisible()) return CloseMainPanelWhenShown(statusSeen, popupHidden);
+        if (!main || !main->isVisible()) return CloseMainPanelWhenShown(statusSeen, popupHidden, setpoint);
         *statusSeen = StatusText();
         *popupHidden = !GetPanelWidget(pPopup)->isVisible();
+        GetCtrlVal(pHandle, PANEL_NEDITTeach, setpoint);
         main->close();
     });
+}
+
+// A simulated sensor whose EEPROM, and so its RAM at start, holds setpoint.
+bool StartSensorWithSetpoint(SimProcess &sim, quint16 setpoint) {
+    static QTemporaryDir state;
+    protocol::ParameterSet words = protocol::kFactoryParameters;
+    words[protocol::kSetpoint] = setpoint;
+    QFile file(state.filePath("eeprom.dat"));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const std::string image = sim::EncodeEeprom(words);
+    file.write(image.data(), static_cast<qint64>(image.size()));
+    file.close();
+    return !sim.start({"--eeprom", file.fileName()}).isEmpty();
 }
 }  // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
+    QTemporaryDir state;
 private slots:
+    // With a sensor, start-up learns it whole before the panel is shown: the
+    // status ends with its firmware text and the panel shows its RAM set.
     void startAndEnd_data() {
         QTest::addColumn<bool>("sensor");
         QTest::addColumn<QString>("status");
-        QTest::newRow("sensor answers") << true << "Echo Check - Line Ok!";
+        QTest::newRow("sensor answers") << true << kSimFirmware;
         QTest::newRow("no sensor") << false << "Timeout-RS-232...";
     }
     void startAndEnd() {
         QFETCH(bool, sensor);
         QFETCH(QString, status);
-        PtyPeer peer;
-        if (sensor) peer.answer = [](const QByteArray &) { return AnswerFrame(0x00AA, 5); };
-        UsePorts({peer.path()});
+        PtyPeer silent;
+        SimProcess sim;
+        if (sensor) QVERIFY(StartSensorWithSetpoint(sim, 345));
+        UsePorts({sensor ? sim.path() : silent.path()});
         QString seen;
         bool popupHidden = false;
-        CloseMainPanelWhenShown(&seen, &popupHidden);
+        unsigned short setpointShown = 0;
+        CloseMainPanelWhenShown(&seen, &popupHidden, &setpointShown);
         char name[] = "vivozi-ravor";
         char *argv[] = {name, nullptr};
         QCOMPARE(WinMain(1, argv), 0);
         QCOMPARE(seen, status);
         QVERIFY(popupHidden);
-        QCOMPARE(peer.requests.size(), 1);
+        QCOMPARE(int(setpointShown), sensor ? 345 : 512);
+        if (!sensor) QCOMPARE(silent.requests.size(), 1);  // the echo, nothing after it
         QVERIFY(!GetPanelWidget(pHandle));  // both panels discarded
         QVERIFY(!GetPanelWidget(pPopup));
     }
@@ -57,11 +80,9 @@ private slots:
     // The main panel closed while the run loop runs: the loop ends, and so
     // does the program, normally.
     void closingDuringARunEndsTheLoopAndTheProgram() {
-        PtyPeer peer;
-        peer.answer = [](const QByteArray &request) {
-            return WordAt(request, 2) == 5 ? AnswerFrame(0x00AA, 5) : AnswerFrame(0x00AA, 8, {300, 700, 400});
-        };
-        UsePorts({peer.path()});
+        SimProcess sim;
+        QVERIFY(!sim.start({"--verbose", "--eeprom", state.filePath("eeprom.dat")}).isEmpty());
+        UsePorts({sim.path()});
         int loopEndedWithFlag = -1;
         std::function<void()> runWhenShown = [&] {
             QWidget *main = GetPanelWidget(pHandle);
@@ -75,7 +96,8 @@ private slots:
         char *argv[] = {name, nullptr};
         QCOMPARE(WinMain(1, argv), 0);
         QCOMPARE(loopEndedWithFlag, 1);
-        QVERIFY(peer.requests.size() > 3);  // the loop ran before the close
+        sim.stop();
+        QVERIFY(sim.process().readAllStandardError().count("rx command 8") > 3);  // the loop ran before the close
     }
 
     void noDisplayEndsWithMinusOne() {

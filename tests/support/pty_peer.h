@@ -107,3 +107,4 @@ inline quint16 WordAt(const QByteArray &frame, int byteIndex) {
     return static_cast<quint16>((static_cast<unsigned char>(frame[byteIndex]) << 8) |
                                 static_cast<unsigned char>(frame[byteIndex + 1]));
 }
+

@@ -7,6 +7,11 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "sim/options.h"
+
+// The simulated sensor's firmware text unless --firmware says otherwise.
+inline const QString kSimFirmware = QString::fromStdString(sim::Options{}.firmware);
+
 class SimProcess {
 public:
     ~SimProcess() { stop(); }

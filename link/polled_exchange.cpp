@@ -1,0 +1,49 @@
+#include "link/polled_exchange.h"
+
+#include "link/frame.h"
+#include "link/request_exchange.h"
+#include "link/serial_link.h"
+#include "platform/rs232.h"
+#include "platform/userint.h"
+#include "platform/utility.h"
+
+#include <algorithm>
+
+namespace ravor {
+
+void ReceiveNotificationOff() { InstallComCallback(com, 0, protocol::kFrameBytes, sync, nullptr, nullptr); }
+
+void ReceiveNotificationOn() {
+    InstallComCallback(com, eventMask, protocol::kFrameBytes, sync, RX_Receive_Function, nullptr);
+}
+
+PolledOutcome AwaitPolledAnswer(const PolledWait &wait) {
+    const ExchangeWaitScope scope;
+    const unsigned port = PortChanges();
+    PolledOutcome outcome;
+    tstart = Timer();
+    for (;;) {
+        if (wait.pumpEvents) ProcessSystemEvents();
+        if (PortChanges() != port) {
+            outcome.superseded = true;
+            return outcome;
+        }
+        // Without events, GetInQLen itself paces the loop to about a
+        // millisecond a pass while nothing new arrives.
+        outcome.waiting = GetInQLen(com);
+        tdiff = Timer() - tstart;
+        if (tdiff > wait.limit) {
+            outcome.timedOut = true;
+            return outcome;
+        }
+        if (outcome.waiting >= wait.bytes) return outcome;
+    }
+}
+
+int ReadPolledAnswer(int waiting) {
+    const int count = std::clamp(waiting, 0, kBufferSize);
+    nBytesR = count > 0 ? ComRd(com, reinterpret_cast<char *>(szReadBuf), count) : 0;
+    return nBytesR;
+}
+
+}  // namespace ravor

@@ -1,0 +1,34 @@
+// The answers that are not frames (the firmware text, the video data
+// blocks) are read by counting the bytes waiting, with the receive
+// notification switched off: it would take them 36 bytes at a time.
+#pragma once
+
+namespace ravor {
+
+// The receive notification off (event mask 0) and on again with the
+// registration of InitRS232.
+void ReceiveNotificationOff();
+void ReceiveNotificationOn();
+
+struct PolledWait {
+    int bytes;        // the answer's length
+    double limit;     // seconds; an elapsed time equal to it still waits
+    bool pumpEvents;  // process events in every pass (else the window waits too)
+};
+
+struct PolledOutcome {
+    int waiting = 0;          // bytes waiting at the last query (negative: port not open)
+    bool timedOut = false;    // more than the limit passed
+    bool superseded = false;  // the port was changed or closed meanwhile
+};
+
+// Notes tstart and polls the input queue until `bytes` wait or the time
+// is out. While it waits, no request of another command is started.
+PolledOutcome AwaitPolledAnswer(const PolledWait &wait);
+
+// One read of the bytes the last query found waiting into szReadBuf from
+// byte 0, never more than the buffer holds; the count read goes to nBytesR
+// (0 when nothing waited).
+int ReadPolledAnswer(int waiting);
+
+}  // namespace ravor

@@ -1,0 +1,97 @@
+// The video loop: each pass asks for a run frame, reads the CCD video line
+// in data blocks and redraws the bar graph and the video curve, until Stop
+// or a time-out. And the edge-limit numerics.
+#include "link/com232.h"
+#include "live/gui.h"
+#include "parameters/target.h"
+#include "platform/userint.h"
+#include "platform/utility.h"
+#include "shell/RUZUROZezud20.h"
+
+namespace ravor {
+
+namespace {
+constexpr unsigned short kRestrictedCcd = 103;
+constexpr double kCursorTop = 1.0;
+constexpr int kBlockSamples = 64;
+
+// Boards 0 and 100 send the line in four 64-sample blocks (the last one
+// flagged), every other board all 256 samples at once. Stops early when the
+// port changes.
+void ReadVideoLine(unsigned port) {
+    if (pcbtype == 0 || pcbtype == 100) {
+        for (int start = 0; start < kVideoSamples && PortChanges() == port; start += kBlockSamples)
+            ReadData64(start, start + kBlockSamples == kVideoSamples ? 1 : 0);
+    } else {
+        ReadData256();
+    }
+}
+
+void PushVIDEO() {
+    const LiveLoopScope scope;
+    ShowLiveView(PANEL_VIDEOGRAPH, PANEL_STRIPCHART);
+    SetAxisScalingMode(pHandle, PANEL_VIDEOGRAPH, VAL_XAXIS, VAL_MANUAL, 1.0,
+                       ccdtype == kRestrictedCcd ? pixE : ccdmaxpixel);
+    stop_flag = 0;
+    const unsigned port = PortChanges();
+
+    do {
+        // The request carries pp as it stands: the last frame received or sent.
+        WriteRequest(protocol::kRunFrame);
+        const ExchangeOutcome frame = AwaitAnswerFrame({TIMEOUT, true});
+        if (frame == kSuperseded || PortChanges() != port) break;  // a port change or the panel closed
+        if (frame == kTimedOut) {
+            ShowStatusText("Timeout RS232-Line!");
+            stop_flag = 1;  // this pass still reads and draws the line
+        }
+        CopyRunFrame(kVideoLoopWords);  // after a time-out: the frame before
+
+        ReceiveNotificationOff();
+        FlushQueues();
+        ReadVideoLine(port);
+        ReceiveNotificationOn();
+        if (PortChanges() != port) break;
+
+        PlotVIDEOBarGraph();
+        PlotVIDEOCurve(adcbuf, VideoPositions());
+        ProcessSystemEvents();  // Stop, and other controls, between passes
+    } while (stop_flag == 0);
+
+    DimLockedControls(0);
+    ReceiveNotificationOn();
+    FlushQueues();
+    rx_flag = 0;
+}
+}  // namespace
+
+int CC_BTNVideo(int, int, int event, void *, int, int) {
+    if (event == EVENT_COMMIT && LiveLoopMayStart()) PushVIDEO();
+    return 0;
+}
+
+// The left limit stays within pixB .. pixE - 1, the right one within
+// pixB + 1 .. pixE. A value that needed no limiting reaches eBeg or eEnd
+// only when the panel is read.
+int CC_NEDITEdgeLeft(int panel, int control, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    unsigned short v = 0;
+    GetCtrlVal(panel, control, &v);
+    if (v < pixB) eBeg = v = pixB;
+    if (v > pixE) eBeg = v = static_cast<unsigned short>(pixE > 0 ? pixE - 1 : 0);  // never wraps
+    SetCtrlVal(panel, control, v);
+    SetGraphCursor(pHandle, PANEL_BARGRAPH, 2, v, kCursorTop);
+    return 0;
+}
+
+int CC_NEDITEdgeRight(int panel, int control, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    unsigned short v = 0;
+    GetCtrlVal(panel, control, &v);
+    if (v > pixE) eEnd = v = pixE;
+    if (v < pixB) eEnd = v = static_cast<unsigned short>(pixB < 65535 ? pixB + 1 : pixB);  // never wraps
+    SetCtrlVal(panel, control, v);
+    SetGraphCursor(pHandle, PANEL_BARGRAPH, 3, v, kCursorTop);
+    return 0;
+}
+
+}  // namespace ravor
