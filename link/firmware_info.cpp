@@ -24,7 +24,7 @@ constexpr double kFirmwareWait = 2.0;
 }  // namespace
 
 int GetVERSIONInfo() {
-    ReceiveNotificationOff();
+    ReceiveNotificationOff(kFirmwareBytes);
     FlushQueues();
     WriteFrame(protocol::kFirmware);  // pp as it stands
     LineTaken();

@@ -11,7 +11,7 @@
 
 namespace ravor {
 
-void ReceiveNotificationOff() { InstallComCallback(com, 0, protocol::kFrameBytes, sync, nullptr, nullptr); }
+void ReceiveNotificationOff(int answerBytes) { InstallComCallback(com, 0, answerBytes, sync, nullptr, nullptr); }
 
 void ReceiveNotificationOn() {
     InstallComCallback(com, eventMask, protocol::kFrameBytes, sync, RX_Receive_Function, nullptr);

@@ -5,9 +5,10 @@
 
 namespace ravor {
 
-// The receive notification off (event mask 0) and on again with the
-// registration of InitRS232.
-void ReceiveNotificationOff();
+// The receive notification off (event mask 0), to read an answer of
+// `answerBytes` (the program is woken once they wait), and on again with
+// the registration of InitRS232.
+void ReceiveNotificationOff(int answerBytes);
 void ReceiveNotificationOn();
 
 struct PolledWait {

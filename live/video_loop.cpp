@@ -16,10 +16,13 @@ constexpr double kCursorTop = 1.0;
 constexpr int kBlockSamples = 64;
 
 // Boards 0 and 100 send the line in four 64-sample blocks (the last one
-// flagged), every other board all 256 samples at once. Stops early when the
-// port changes.
+// flagged), every other board all 256 samples at once.
+bool InBlocksOf64() { return pcbtype == 0 || pcbtype == 100; }
+int VideoBlockBytes() { return 2 * (InBlocksOf64() ? kBlockSamples : kVideoSamples); }
+
+// Stops early when the port changes.
 void ReadVideoLine(unsigned port) {
-    if (pcbtype == 0 || pcbtype == 100) {
+    if (InBlocksOf64()) {
         for (int start = 0; start < kVideoSamples && PortChanges() == port; start += kBlockSamples)
             ReadData64(start, start + kBlockSamples == kVideoSamples ? 1 : 0);
     } else {
@@ -46,7 +49,7 @@ void PushVIDEO() {
         }
         CopyRunFrame(kVideoLoopWords);  // after a time-out: the frame before
 
-        ReceiveNotificationOff();
+        ReceiveNotificationOff(VideoBlockBytes());
         FlushQueues();
         ReadVideoLine(port);
         ReceiveNotificationOn();

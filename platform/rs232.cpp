@@ -61,7 +61,7 @@ public:
         if (!port_.isOpen()) return;
         syncPull_ = true;
         // A caller that asks sees every byte, not only whole groups.
-        const bool grouped = wakeThreshold_ > 0;
+        const bool grouped = wakeThreshold_ > 1;  // a threshold of 1 wakes for every byte anyway
         if (grouped) setWakeThreshold(0);
         port_.waitForReadyRead(waitMs);
         if (grouped && port_.isOpen()) applyWakeThreshold();
@@ -80,18 +80,19 @@ public:
         return ok;
     }
 
-    // While a notification for N bytes is installed, the terminal wakes the
-    // event loop only once N bytes wait (VMIN with VTIME 0 holds back the
-    // descriptor's readiness), instead of once per byte of a paced line.
-    // Without one, every byte counts, so that the input queue can be polled.
-    // Reads stay non-blocking either way. Elsewhere this is a no-op.
-    // Bytes already pulled into the port's buffer count towards N: the
-    // terminal only sees the rest.
+    // The terminal wakes the event loop only once the notify count of bytes
+    // waits (VMIN with VTIME 0 holds back the descriptor's readiness),
+    // instead of once per byte of a paced line: for the notification, and
+    // also with the notification removed, where the count removing it tells
+    // how long an answer a polled exchange awaits. Bytes already pulled into
+    // the port's buffer count towards it: the terminal only sees the rest.
+    // It only times the wake: a poll of the queue (GetInQLen) sees every
+    // byte whatever the threshold. Reads stay non-blocking either way.
+    // Elsewhere this is a no-op.
     void applyWakeThreshold(bool settingsRewritten = false) {
         if (settingsRewritten) wakeThreshold_ = -1;  // whatever the terminal holds now, set it
-        const bool waitForFrame = callback_ && (mask_ & LWRS_RECEIVE);
         const qint64 missing = notifyCount_ - (port_.isOpen() ? port_.bytesAvailable() : 0);
-        setWakeThreshold(waitForFrame ? static_cast<int>(std::clamp<qint64>(missing, 1, 255)) : 0);
+        setWakeThreshold(static_cast<int>(std::clamp<qint64>(missing, 1, 255)));
     }
 
     void setWakeThreshold(int bytes) {
@@ -147,7 +148,9 @@ public:
 
 private:
     void onReadyRead() {
-        if (!syncPull_) serviceNotification();
+        if (syncPull_) return;
+        serviceNotification();
+        if (port_.isOpen()) applyWakeThreshold();  // the rest is counted from what waits now
     }
 
     void onError(QSerialPort::SerialPortError e) {
@@ -279,6 +282,7 @@ int FlushInQ(int port) {
     ComSession *s = Open(port);
     if (!s) return ErrorOf(port);
     s->port().clear(QSerialPort::Input);
+    s->applyWakeThreshold();
     return 0;
 }
 
@@ -324,6 +328,7 @@ int ComRd(int port, char *buffer, int count) {
         s->pull(static_cast<int>(s->timeoutMs - t.elapsed()));
         if (!s->isOpen()) break;
     }
+    if (s->isOpen()) s->applyWakeThreshold();
     return got;
 }
 

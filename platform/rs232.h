@@ -44,7 +44,10 @@ int ComPeek(int port, char *buffer, int count);
 // millisecond while nothing new arrives, so such a loop costs no CPU.
 int GetInQLen(int port);
 // The callback runs on the user-interface thread while events are processed,
-// whenever at least notifyCount bytes wait; eventMask 0 removes it.
+// whenever at least notifyCount bytes wait; eventMask 0 removes it. The
+// notify count also tells when the program is woken for arriving bytes, so
+// a caller that removes the callback to poll for an answer of N bytes
+// passes N to be woken once, not once per byte.
 int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharacter,
                        ComCallbackPtr callback, void *callbackData);
 

@@ -133,6 +133,39 @@ void PrintLoop(const char *name, const LoopFigures &f) {
     }());
 }
 
+// The video loop on the open port for `seconds`: passes per second against
+// the line limit of a pass (run frame and its answer, then the block
+// requests and their answers), and the program's CPU.
+void RunVideoFor(double seconds, unsigned short board) {
+    pcbtype = board;
+    const bool fourBlocks = board == 0 || board == 100;
+    const double passBytes = fourBlocks ? 72 + 4 * (36 + 128) : 72 + 36 + 512;
+    const double passLimit = 19200.0 / 10.0 / passBytes;
+    auto *graph = qobject_cast<PlotView *>(GetCtrlWidget(pHandle, PANEL_VIDEOGRAPH));
+    int passes = 0;
+    double first = 0, last = 0;
+    const auto counting = QObject::connect(graph, &PlotView::redrawn, [&] {
+        last = Now();
+        if (passes++ == 0) first = last;
+    });
+    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, [] {
+        CC_BTNStop(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK, nullptr, 0, 0);
+    });
+    const double cpu0 = CpuSeconds(), t0 = Now();
+    CC_BTNVideo(pHandle, PANEL_BTNVideo, EVENT_COMMIT, nullptr, 0, 0);
+    const double wall = Now() - t0, cpu = CpuSeconds() - cpu0;
+    QObject::disconnect(counting);
+    const double steady = passes > 1 ? (passes - 1) / (last - first) : 0.0;
+    std::printf("Video loop, board type %u (%s, %.0f bytes a pass = %.2f passes/s on the line):\n", board,
+                fourBlocks ? "four 64-sample blocks" : "one 256-sample block", passBytes, passLimit);
+    std::printf("  %d passes in %.2f s; first to last: %.2f passes/s = %.1f %% of the line limit\n", passes, wall,
+                steady, 100.0 * steady / passLimit);
+    std::printf("  CPU while live: %.3f s in %.2f s = %.2f %% of one core\n", cpu, wall, 100.0 * cpu / wall);
+    char text[128];
+    GetCtrlVal(pHandle, PANEL_STATUS, text, sizeof text);
+    std::printf("  status after the loop: \"%s\"\n\n", text);
+}
+
 // The simulated sensor as its own process; its first line is its device.
 QString StartSim(QProcess &sim, const QStringList &args) {
     sim.setProgram(QCoreApplication::applicationDirPath() + "/vivozi-sensor-sim");
@@ -276,7 +309,7 @@ void BenchRedraw() {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Arguments: seconds per run (default 10), then which parts to run:
-    // paced, unpaced, stray, wire, redraw (default all of them).
+    // paced, unpaced, stray, video100, video400, wire, redraw (default all).
     double seconds = 10.0;
     if (argc > 1) seconds = std::max(1.0, std::atof(argv[1]));
     const auto wanted = [argc, argv](const char *part) {
@@ -319,6 +352,21 @@ int main(int argc, char **argv) {
         CloseCom(com);
         StopSim(sim);
         std::printf("\n");
+    }
+
+    for (const unsigned short board : {100, 400}) {
+        const std::string part = "video" + std::to_string(board);
+        if (!wanted(part.c_str())) continue;
+        QProcess sim;
+        const QString device = StartSim(sim, {"--board", QString::number(board)});
+        if (device.isEmpty() || !OpenPortAt(device)) {
+            std::printf("simulated sensor not available: %s\n\n", qPrintable(sim.errorString()));
+            continue;
+        }
+        InstallComCallback(com, eventMask, protocol::kFrameBytes, ravor::sync, RX_Receive_Function, nullptr);
+        RunVideoFor(seconds, board);
+        CloseCom(com);
+        StopSim(sim);
     }
 
     WirePeer wire;
