@@ -93,6 +93,10 @@ int SetCtrlVal(int panel, int control, const char *text) {
         line->setCursorPosition(0);
     } else if (auto *label = qobject_cast<QLabel *>(c->widget)) {
         label->setText(s);
+        if (c->fitsText) {
+            label->adjustSize();
+            label->setAccessibleName(s);
+        }
     } else if (auto *box = qobject_cast<QPlainTextEdit *>(c->widget)) {
         box->setPlainText(s);
     }
@@ -144,9 +148,10 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
         case ATTR_TEXT_COLOR: SetTextColor(w, value); return 0;
         case ATTR_TEXT_BGCOLOR: SetBackground(w, value); return 0;
         case ATTR_TEXT_POINT_SIZE: {
+            // Sizes are screen pixels, as the panel layouts were drawn in.
             if (value <= 0 || value > 200) return UIE_BadValue;
             QFont f = w->font();
-            f.setPointSize(value);
+            f.setPixelSize(value);
             w->setFont(f);
             if (auto *label = qobject_cast<QLabel *>(w)) label->adjustSize();
             return 0;
@@ -191,7 +196,7 @@ int GetCtrlAttribute(int panel, int control, int attribute, int *value) {
         case ATTR_TOP: *value = w->y(); return 0;
         case ATTR_WIDTH: *value = w->width(); return 0;
         case ATTR_HEIGHT: *value = w->height(); return 0;
-        case ATTR_TEXT_POINT_SIZE: *value = w->font().pointSize(); return 0;
+        case ATTR_TEXT_POINT_SIZE: *value = w->font().pixelSize(); return 0;
         case ATTR_POINTS_PER_SCREEN:
             if (!c->strip) return UIE_BadAttribute;
             *value = c->strip->pointsPerScreen();
@@ -212,6 +217,7 @@ int NewCtrl(int panel, int style, const char *label, int top, int left) {
     c->id = p->nextDynamicId++;
     c->kind = CtrlKind::TextMsg;
     c->type = CtrlType::Text;
+    c->fitsText = true;
     auto *text = new QLabel(FromCp1252(label), p->window);
     text->setTextFormat(Qt::PlainText);
     text->move(left, top);

@@ -41,6 +41,7 @@ struct Control {
     double max = std::numeric_limits<double>::infinity();
     std::vector<std::pair<QString, double>> items;  // ring: label, value
     bool portList = false;  // a ring whose items are the port table
+    bool fitsText = false;  // a text message made at run time: sized to its text
     CtrlCallbackPtr callback = nullptr;
     GraphView *graph = nullptr;
     StripChartView *strip = nullptr;

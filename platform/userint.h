@@ -33,7 +33,7 @@ enum {
     ATTR_FRAME_COLOR,       // decorations: their colour
     ATTR_TEXT_COLOR,
     ATTR_TEXT_BGCOLOR,
-    ATTR_TEXT_POINT_SIZE,
+    ATTR_TEXT_POINT_SIZE,   // in screen pixels
     ATTR_TEXT_FONT,         // string value; "NIApp" is the application font
     ATTR_POINTS_PER_SCREEN, // strip chart
     ATTR_NUM_TRACES,        // strip chart

@@ -1,5 +1,6 @@
 #include "shell/panel_ids.h"
 
+#include "calibration/popup.h"
 #include "link/serial_link.h"
 #include "live/gui.h"
 #include "parameters/parameters.h"
@@ -98,6 +99,16 @@ const CallbackBinding kCallbacks[] = {
     RAVOR_CTRL_CALLBACK(CC_BTNVideo),
     RAVOR_CTRL_CALLBACK(CC_NEDITEdgeLeft),
     RAVOR_CTRL_CALLBACK(CC_NEDITEdgeRight),
+    RAVOR_CTRL_CALLBACK(CC_ActivateCalibration),
+    RAVOR_CTRL_CALLBACK(CC_DiscardCalibration),
+    RAVOR_CTRL_CALLBACK(CC_ButtonSaveCalValues),
+    RAVOR_CTRL_CALLBACK(CC_CheckStep1),
+    RAVOR_CTRL_CALLBACK(CC_CheckStep2),
+    RAVOR_CTRL_CALLBACK(CC_ButtonAcceptObject1),
+    RAVOR_CTRL_CALLBACK(CC_ButtonAcceptObject2),
+    RAVOR_CTRL_CALLBACK(CC_ButtonDoFit),
+    RAVOR_CTRL_CALLBACK(CC_NEDITPixBeg),
+    RAVOR_CTRL_CALLBACK(CC_NEDITPixEnd),
 };
 #undef RAVOR_CTRL_CALLBACK
 #undef RAVOR_PANEL_CALLBACK

@@ -6,6 +6,7 @@
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "shell/RUZUROZezud20.h"
+#include "shell/logo.h"
 
 #include <cstring>
 
@@ -68,6 +69,7 @@ void InitVars() {
     std::strcpy(szSoftVersion, "Version 2.01");
     std::strcpy(szSoftName, "VIVOZI-Ravor");
 
+    ShowLogo(kBrandCode);
     PreparePanels();
 }
 

@@ -195,7 +195,7 @@ private slots:
         auto *label = qobject_cast<QLabel *>(GetCtrlWidget(panel, text));
         QVERIFY(label);
         QCOMPARE(label->text(), QString::fromUtf8("Version 2.01 µ"));
-        QCOMPARE(label->font().pointSize(), 18);
+        QCOMPARE(label->font().pixelSize(), 18);
         QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0xFF));
         QCOMPARE(label->pos(), QPoint(300, 30));
         QVERIFY(NewCtrl(panel, CTRL_TEXT_MSG, "second", 0, 0) != text);
