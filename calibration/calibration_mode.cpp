@@ -101,6 +101,10 @@ int CC_DiscardCalibration(int, int, int event, void *, int, int) {
 
 int CC_ButtonSaveCalValues(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
+    if (ExchangeWaiting()) {  // refused before the words change: they are parameter words
+        CalibrationExchange(kSave);
+        return 0;
+    }
     // Never sent when it does not fit the words: a wrapped word would set
     // another line than the one shown.
     if (!LineFitsTheSensor(slopeval, interval)) {
