@@ -34,6 +34,9 @@ void ReadBlock(const BlockRead &block, int start, const unsigned short (&words)[
     ShowStatusText(block.waitingText);
     const int bytes = 2 * block.samples;
     const PolledOutcome outcome = AwaitPolledAnswer({bytes, TIMEOUT, /*pumpEvents*/ true});
+    // Another port now: nothing of this block can come on it, and a read
+    // there would wait for bytes that are not this answer's.
+    if (outcome.superseded) return;
     if (outcome.timedOut) SetStatus(block.timeoutText);
     ReadPolledAnswer(outcome.waiting);
     if (nBytesR == bytes) SetStatus(block.receivedText);

@@ -27,19 +27,6 @@ void CountingNotification(int port, int mask, void *data) {
     if (stop_flag == 0 && before == 0 && rx_flag == 1) ++gFramesWhileRunning;
 }
 
-// The data words of the run-frame requests the simulator logged.
-QList<QList<int>> LoggedRunRequests(const QByteArray &log) {
-    QList<QList<int>> requests;
-    for (const QByteArray &line : log.split('\n')) {
-        const QByteArray marker = "rx command 8 words ";
-        const int at = line.indexOf(marker);
-        if (at < 0) continue;
-        QList<int> words;
-        for (const QByteArray &w : line.mid(at + marker.size()).trimmed().split(' ')) words << w.toInt();
-        requests << words;
-    }
-    return requests;
-}
 }  // namespace
 
 class RunLoopSimTest : public QObject {

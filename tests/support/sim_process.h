@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,20 @@
 
 // The simulated sensor's firmware text unless --firmware says otherwise.
 inline const QString kSimFirmware = QString::fromStdString(sim::Options{}.firmware);
+
+// The data words of the run-frame requests in the simulator's --verbose log.
+inline QList<QList<int>> LoggedRunRequests(const QByteArray &log) {
+    QList<QList<int>> requests;
+    for (const QByteArray &line : log.split('\n')) {
+        const QByteArray marker = "rx command 8 words ";
+        const int at = line.indexOf(marker);
+        if (at < 0) continue;
+        QList<int> words;
+        for (const QByteArray &w : line.mid(at + marker.size()).trimmed().split(' ')) words << w.toInt();
+        requests << words;
+    }
+    return requests;
+}
 
 class SimProcess {
 public:
