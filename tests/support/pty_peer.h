@@ -4,6 +4,8 @@
 // answered by `answer` (after `delayMs`, when set).
 #pragma once
 
+#include "support/raw_pty.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -21,17 +23,7 @@
 class PtyPeer : public QObject {
 public:
     PtyPeer() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        path_ = QString::fromLocal8Bit(ptsname(master_));
-        // Our own slave descriptor keeps the line up while the program closes
-        // and reopens its port, and makes it raw before anyone else opens it.
-        slave_ = ::open(path_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-        termios t{};
-        if (slave_ >= 0 && tcgetattr(slave_, &t) == 0) {
-            cfmakeraw(&t);
-            tcsetattr(slave_, TCSANOW, &t);
-        }
+        if (!OpenRawPty(&master_, &slave_, &path_)) return;
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
         notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] { onReadable(); });

@@ -5,6 +5,8 @@
 // thread and is fixed at construction.
 #pragma once
 
+#include "support/raw_pty.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -27,18 +29,9 @@ public:
     using Script = std::function<QByteArray(const QByteArray &request)>;
 
     explicit ThreadedPtyPeer(Script script, int delayMs = 0) : script_(std::move(script)), delayMs_(delayMs) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        path_ = QString::fromLocal8Bit(ptsname(master_));
-        // Our own slave descriptor keeps the line up and makes it raw before
-        // the program opens it; it also tells how many bytes wait for the
+        // The slave descriptor also tells how many bytes wait for the
         // program (the input queue is the terminal's, whoever asks).
-        slave_ = ::open(path_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-        termios t{};
-        if (slave_ >= 0 && tcgetattr(slave_, &t) == 0) {
-            cfmakeraw(&t);
-            tcsetattr(slave_, TCSANOW, &t);
-        }
+        if (!OpenRawPty(&master_, &slave_, &path_)) return;
         thread_ = std::thread([this] { run(); });
     }
     ~ThreadedPtyPeer() {
