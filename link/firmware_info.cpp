@@ -25,9 +25,7 @@ constexpr double kFirmwareWait = 2.0;
 
 int GetVERSIONInfo() {
     ReceiveNotificationOff(kFirmwareBytes);
-    FlushQueues();
-    WriteFrame(protocol::kFirmware);  // pp as it stands
-    LineTaken();
+    WritePolledRequest(protocol::kFirmware, pp);  // pp as it stands
     ShowStatusText("Waiting for firmware info ...");
     const PolledOutcome outcome = AwaitPolledAnswer({kFirmwareBytes, kFirmwareWait, /*pumpEvents*/ false});
     if (outcome.timedOut) SetStatus("Timeout - reading firmware info!");

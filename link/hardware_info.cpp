@@ -11,7 +11,6 @@
 namespace ravor {
 
 namespace {
-constexpr unsigned short kRestrictedCcd = 103;
 constexpr unsigned short kShiftedLinePixels = 1280;
 constexpr unsigned short kUnknownLinePixels = 256;  // one sample a pixel
 
@@ -42,7 +41,7 @@ constexpr CcdRow kCcdRows[] = {
     {4, -1, "CCD-ZUVODO:512 pixel; 12,5\xB5m pixel-pitch;", "6,4mm working range", Gain::kDimmed, true, false},
     {101, -1, "CCD-ZUVODO:256 pixel; 63.5\xB5m pixel-pitch;", "16mm working range", Gain::kDimmed, false, false},
     {102, -1, "CCD-ZUVODO:768 pixel; 63.5\xB5m pixel-pitch;", "48,8mm working range", Gain::kHidden, false, false},
-    {103, -1, "CCD-ZUVODO:1280 pixel; 63.5\xB5m pixel-pitch;", "75mm working range - restricted", Gain::kHidden,
+    {kRestrictedCcd, -1, "CCD-ZUVODO:1280 pixel; 63.5\xB5m pixel-pitch;", "75mm working range - restricted", Gain::kHidden,
      false, true},
     {104, -1, "CCD-ZUVODO:1536 pixel; 63.5\xB5m pixel-pitch;", "97,5mm working range", Gain::kHidden, false, false},
 };

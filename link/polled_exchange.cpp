@@ -17,6 +17,13 @@ void ReceiveNotificationOn() {
     InstallComCallback(com, eventMask, protocol::kFrameBytes, sync, RX_Receive_Function, nullptr);
 }
 
+int WritePolledRequest(int command, const unsigned short *words) {
+    FlushQueues();
+    const int written = WriteFrameOf(command, words);
+    LineTaken();
+    return written;
+}
+
 PolledOutcome AwaitPolledAnswer(const PolledWait &wait) {
     const ExchangeWaitScope scope;
     const unsigned port = PortChanges();

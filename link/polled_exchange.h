@@ -23,6 +23,11 @@ struct PolledOutcome {
     bool superseded = false;  // the port was changed or closed meanwhile
 };
 
+// Lets output still leaving go out, flushes the queues and writes the
+// request for `command` with the given data words (pp for the firmware
+// text, the block request's own for the video blocks). Returns nBytesW.
+int WritePolledRequest(int command, const unsigned short *words);
+
 // Notes tstart and polls the input queue until `bytes` wait or the time
 // is out. While it waits, no request of another command is started.
 PolledOutcome AwaitPolledAnswer(const PolledWait &wait);

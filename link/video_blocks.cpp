@@ -28,9 +28,7 @@ constexpr BlockRead kBlock256 = {protocol::kVideo256OrReset, kVideoSamples, "Wai
 // Requests a block, waits for its bytes (pumping events), takes them in one
 // read and decodes them into adcbuf from `start`.
 void ReadBlock(const BlockRead &block, int start, const unsigned short (&words)[PNUM]) {
-    FlushQueues();
-    WriteFrameOf(block.command, words);  // pp untouched
-    LineTaken();
+    WritePolledRequest(block.command, words);  // pp untouched
     ShowStatusText(block.waitingText);
     const int bytes = 2 * block.samples;
     const PolledOutcome outcome = AwaitPolledAnswer({bytes, TIMEOUT, /*pumpEvents*/ true});

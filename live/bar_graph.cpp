@@ -13,7 +13,6 @@ constexpr int kGreen = 0x00FF00;
 constexpr double kCursorHeight = 0.75;
 constexpr double kRedBottom = 0.25, kRedTop = 1.0;
 constexpr double kGreenBottom = 0.0, kGreenTop = 0.35;
-constexpr unsigned short kCcdType103 = 103;
 constexpr unsigned short kAnaMinNone = 1023;  // the sensor's "no minimum yet"
 
 void RedBar(int x1, int x2) { PlotRectangle(pHandle, PANEL_BARGRAPH, x1, kRedBottom, x2, kRedTop, kRed, kRed); }
@@ -53,8 +52,8 @@ void PlotVIDEOBarGraph() {
     GetCtrlVal(pPopup, POPUP_CheckStep2, &step);
     if (step == 1) SetCtrlVal(pPopup, POPUP_NUMObj2Pixel, Mvalue);
 
-    // Only on the CCD type 103 is the pixel range the user's choice.
-    if (ccdtype != kCcdType103) pixE = ccdmaxpixel;
+    // Only on the restricted CCD is the pixel range the user's choice.
+    if (ccdtype != kRestrictedCcd) pixE = ccdmaxpixel;
     SetAxisScalingMode(pHandle, PANEL_BARGRAPH, VAL_XAXIS, VAL_MANUAL, 1.0, pixE);
     SetGraphCursor(pHandle, PANEL_BARGRAPH, 2, eBeg, kCursorHeight);
     SetGraphCursor(pHandle, PANEL_BARGRAPH, 3, eEnd, kCursorHeight);

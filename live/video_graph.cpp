@@ -12,7 +12,7 @@ constexpr int kCurveColor = 0xFF0000;
 constexpr int kThresholdColor = 0x008000;
 }  // namespace
 
-const double *VideoPositions() { return ccdtype == 103 ? xSArray : xArray; }
+const double *VideoPositions() { return ccdtype == kRestrictedCcd ? xSArray : xArray; }
 
 void RefreshShiftedPositions() { Shift(xArray, kVideoSamples, pixB / 5, xSArray); }
 

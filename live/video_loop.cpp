@@ -11,7 +11,6 @@
 namespace ravor {
 
 namespace {
-constexpr unsigned short kRestrictedCcd = 103;
 constexpr double kCursorTop = 1.0;
 constexpr int kBlockSamples = 64;
 

@@ -14,7 +14,6 @@ constexpr int kGrey = 0xA0A0A0;
 constexpr int kGreen = 0x00FF00;
 constexpr double kLimitCursorHeight = 0.75;
 constexpr double kBandTop = 0.25;
-constexpr unsigned short kRestrictedCcd = 103;  // its pixel range is the user's choice
 constexpr unsigned short kRestrictedFallbackEnd = 1024;
 }  // namespace
 
