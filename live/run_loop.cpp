@@ -2,7 +2,7 @@
 // and the strip chart, until Stop or a time-out.
 #include "link/com232.h"
 #include "live/gui.h"
-#include "parameters/target.h"
+#include "parameters/parameters.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
@@ -37,11 +37,7 @@ void ShowLiveView(int shown, int hidden) {
     SetCtrlAttribute(pHandle, hidden, ATTR_VISIBLE, 0);
     SetCtrlAttribute(pHandle, shown, ATTR_VISIBLE, 1);
     DimLockedControls(1);
-    // From now on the parameter target shown is the sensor's RAM.
-    SetCtrlVal(pHandle, PANEL_RBTRam, 1);
-    SetCtrlVal(pHandle, PANEL_RBTEeprom, 0);
-    SetCtrlVal(pHandle, PANEL_RBTFile, 0);
-    target = RAM;
+    SelectTarget(RAM);  // from now on the parameter target shown is the sensor's RAM
 }
 
 void PushRUN() {

@@ -15,6 +15,10 @@ void GetPanelValues();
 // depend on them (edge-limit cursors, CCD line, tolerance band, video curve).
 void SetPanelValues();
 
+// The target `chosen` (RAM, EEPROM, DATFILE) with its radio button on and
+// the other two off.
+void SelectTarget(int chosen);
+
 // Reads the set from RAM or EEPROM (for DATFILE the caller has read the
 // file), then shows it and szStatus.
 void PushGET(int where);

@@ -54,6 +54,12 @@ int CC_BTNSend(int, int, int event, void *, int, int) {
     return 0;
 }
 
+void SelectTarget(int chosen) {
+    const int radios[] = {PANEL_RBTRam, PANEL_RBTEeprom, PANEL_RBTFile};  // RAM, EEPROM, DATFILE
+    for (int t = RAM; t <= DATFILE; ++t) SetCtrlVal(pHandle, radios[t - RAM], t == chosen ? 1 : 0);
+    target = chosen;
+}
+
 namespace {
 // Exactly one radio button stays on: switching one on turns the others off,
 // switching the EEPROM or file button off falls back to RAM, and the RAM
@@ -62,9 +68,7 @@ void ChooseTarget(int panel, int control, int chosen) {
     int on = 0;
     GetCtrlVal(panel, control, &on);
     if (on) {
-        for (int radio : {PANEL_RBTRam, PANEL_RBTEeprom, PANEL_RBTFile})
-            SetCtrlVal(pHandle, radio, radio == control ? 1 : 0);
-        target = chosen;
+        SelectTarget(chosen);
     } else {
         target = RAM;
         SetCtrlVal(pHandle, PANEL_RBTRam, 1);
