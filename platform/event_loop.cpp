@@ -2,6 +2,7 @@
 #include "platform/panel_file.h"
 #include "platform/panel_model.h"
 #include "platform/rs232.h"
+#include "platform/startup_messages.h"
 #include "platform/userint.h"
 
 #include <QApplication>
@@ -45,7 +46,10 @@ int InitCVIRTE(int argc, char **argv) {
 #endif
     // Lives until the process ends: destroying it from a static destructor,
     // after Qt's own clean-up, crashes.
-    new QApplication(storedArgc, storedArgv);
+    {
+        const StartupMessageGuard guard;  // an unusable display ends here with -1
+        new QApplication(storedArgc, storedArgv);
+    }
     QApplication::setApplicationName(QStringLiteral("vivozi-ravor"));
     QFont font = QApplication::font();
     font.setPointSize(9);

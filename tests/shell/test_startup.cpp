@@ -100,16 +100,34 @@ private slots:
         QVERIFY(sim.process().readAllStandardError().count("rx command 8") > 3);  // the loop ran before the close
     }
 
+    void noDisplayEndsWithMinusOne_data() {
+        QTest::addColumn<QString>("display");   // empty: unset
+        QTest::addColumn<QString>("platform");  // empty: unset
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("DISPLAY unset") << "" << "" << "DISPLAY is not set";
+        // A display number no X server listens on (and no such host).
+        QTest::newRow("no server on :7391") << ":7391" << "" << ":7391";
+        QTest::newRow("unknown host") << "no-such-host.invalid:0" << "" << "no-such-host.invalid:0";
+        QTest::newRow("unknown platform") << "" << "no-such-platform" << "no-such-platform";
+    }
     void noDisplayEndsWithMinusOne() {
+        QFETCH(QString, display);
+        QFETCH(QString, platform);
+        QFETCH(QString, reason);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+        if (!display.isEmpty()) env.insert("DISPLAY", display);
+        if (!platform.isEmpty()) env.insert("QT_QPA_PLATFORM", platform);
         p.setProcessEnvironment(env);
         p.start(qEnvironmentVariable("RAVOR_BIN_DIR") + "/vivozi-ravor", {});
         QVERIFY(p.waitForFinished(10000));
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 255);  // -1
-        QVERIFY(p.readAllStandardError().contains("no display"));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);  // not an abort
+        QCOMPARE(p.exitCode(), 255);                      // -1
+        const QString stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(stderrText.startsWith("vivozi-ravor: no display to show the panels on"), qPrintable(stderrText));
+        QVERIFY2(stderrText.contains(reason), qPrintable(stderrText));
+        QCOMPARE(stderrText.count('\n'), 1);  // one line
     }
 
     void missingPanelFileEndsWithMinusOne() {
