@@ -3,6 +3,7 @@
 // unpaced. Prints frames per second against the line limit, CPU of this
 // process while live, the turnaround from an answer to the next request,
 // and the cost of one bar-graph plus strip-chart redraw.
+#include "bench/live/bench_support.h"
 #include "link/com232.h"
 #include "live/gui.h"
 #include "platform/graph_view.h"
@@ -32,19 +33,14 @@
 #include <vector>
 
 using namespace ravor;
+using bench::CpuSeconds;
+using bench::Now;
+using bench::OpenPortAt;
+using bench::StartSim;
+using bench::StopSim;
 
 namespace {
 constexpr double kLineLimit = 19200.0 / 10.0 / 72.0;  // 72 bytes a frame (request + answer), 10 bits a byte
-
-double CpuSeconds(int who = RUSAGE_SELF) {
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct Stats {
     double median = 0, p99 = 0, max = 0;
@@ -164,32 +160,6 @@ void RunVideoFor(double seconds, unsigned short board) {
     char text[128];
     GetCtrlVal(pHandle, PANEL_STATUS, text, sizeof text);
     std::printf("  status after the loop: \"%s\"\n\n", text);
-}
-
-// The simulated sensor as its own process; its first line is its device.
-QString StartSim(QProcess &sim, const QStringList &args) {
-    sim.setProgram(QCoreApplication::applicationDirPath() + "/vivozi-sensor-sim");
-    sim.setArguments(args);
-    sim.start();
-    if (!sim.waitForStarted(5000)) return {};
-    while (!sim.canReadLine())
-        if (!sim.waitForReadyRead(5000)) return {};
-    return QString::fromLocal8Bit(sim.readLine()).trimmed();
-}
-
-void StopSim(QProcess &sim) {
-    sim.terminate();
-    if (!sim.waitForFinished(3000)) sim.kill();
-    sim.waitForFinished(1000);
-}
-
-bool OpenPortAt(const QString &device) {
-    qputenv("RAVOR_PORTS", device.toLocal8Bit());
-    CloseCom(com);
-    if (OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096) < 0) return false;
-    FlushInQ(com);
-    FlushOutQ(com);
-    return true;
 }
 
 // A sensor of the bench's own, on a thread: answers each request with a
