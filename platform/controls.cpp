@@ -92,10 +92,12 @@ int SetCtrlVal(int panel, int control, const char *text) {
         line->setText(s);
         line->setCursorPosition(0);
     } else if (auto *label = qobject_cast<QLabel *>(c->widget)) {
-        label->setText(s);
-        if (c->fitsText) {
+        if (c->fitsText) {  // made at run time, without a caption: its text names it
+            label->setText(s);
             label->adjustSize();
             label->setAccessibleName(s);
+        } else {
+            ShowTextMessage(*label, s);
         }
     } else if (auto *box = qobject_cast<QPlainTextEdit *>(c->widget)) {
         box->setPlainText(s);

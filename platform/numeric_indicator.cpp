@@ -1,5 +1,8 @@
 #include "platform/numeric_indicator.h"
 
+#include "platform/accessibility.h"
+
+#include <QAccessible>
 #include <QPainter>
 
 NumericIndicator::NumericIndicator(int decimals, QWidget *parent) : QLabel(parent), decimals_(decimals) {
@@ -12,7 +15,14 @@ NumericIndicator::NumericIndicator(int decimals, QWidget *parent) : QLabel(paren
 
 void NumericIndicator::setNumber(double value) {
     const QString text = QString::number(value, 'f', decimals_);
-    if (text != this->text()) setText(text);  // QLabel repaints only on a change
+    if (text == this->text()) return;  // only a change is worth a repaint and an announcement
+    setText(text);
+    // The label's text is not its accessible name (that is the caption), so
+    // Qt announces nothing of its own.
+    if (AccessibilityListening()) {
+        QAccessibleValueChangeEvent event(this, shownNumber());
+        NotifyAccessibility(&event);
+    }
 }
 
 void NumericIndicator::paintEvent(QPaintEvent *) {

@@ -1,6 +1,7 @@
 // A numeric readout: a number drawn right-aligned in a flat box. Readouts
 // change with every run frame, so they paint themselves in a few calls
-// instead of through a spin box and the style machinery.
+// instead of through a spin box and the style machinery. Screen readers get
+// the number shown (accessibility.h), and hear of every change.
 #pragma once
 
 #include <QLabel>
@@ -10,10 +11,18 @@ class NumericIndicator : public QLabel {
 public:
     NumericIndicator(int decimals, QWidget *parent = nullptr);
     void setNumber(double value);
+    // The number as shown, rounded to the readout's decimals.
+    double shownNumber() const { return text().toDouble(); }
+
+    // The range of the value type, for assistive technology.
+    void setRange(double min, double max) { min_ = min; max_ = max; }
+    double minimum() const { return min_; }
+    double maximum() const { return max_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     int decimals_;
+    double min_ = 0.0, max_ = 0.0;
 };

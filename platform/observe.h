@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class QAccessibleEvent;
 class QWidget;
 
 QWidget *GetPanelWidget(int panel);
@@ -15,3 +16,10 @@ std::vector<PlotInfo> GetGraphPlots(int panel, int control);
 // Points the strip chart shows of a trace (1-based), oldest first.
 std::vector<double> GetStripChartTrace(int panel, int control, int trace);
 int GetTraceColor(int panel, int control, int trace);
+
+// The accessibility notifications the platform sends for changes the program
+// makes (a readout's new number). Qt hands them on only while an assistive
+// technology listens, which never happens offscreen; a watcher sees them
+// all. nullptr stops watching.
+using AccessibilityWatcher = void (*)(QAccessibleEvent *event);
+void WatchAccessibility(AccessibilityWatcher watcher);

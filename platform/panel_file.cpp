@@ -1,15 +1,15 @@
 #include "platform/panel_file.h"
 
+#include "platform/accessibility.h"
 #include "platform/convert.h"
 #include "platform/graph_view.h"
 #include "platform/numeric_indicator.h"
 #include "platform/panel_model.h"
+#include "platform/panel_widgets.h"
 #include "platform/port_table.h"
 
-#include <QCheckBox>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,8 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
 
 #include <functional>
 #include <limits>
@@ -147,10 +145,12 @@ private:
                 const bool integral = c.type != CtrlType::Float && c.type != CtrlType::Double;
                 const int decimals = o.value("precision").toInt(integral ? 0 : 3);
                 if (c.indicator) {
-                    c.widget = new NumericIndicator(decimals, parent);
+                    auto *readout = new NumericIndicator(decimals, parent);
+                    readout->setRange(c.min, c.max);
+                    c.widget = readout;
                     break;
                 }
-                auto *box = new QDoubleSpinBox(parent);
+                auto *box = new PanelSpinBox(parent);
                 box->setDecimals(decimals);
                 box->setRange(c.min, c.max);
                 box->setAlignment(Qt::AlignRight);
@@ -209,7 +209,7 @@ private:
                 break;
             }
             case CtrlKind::Command: {
-                auto *button = new QPushButton(caption, parent);
+                auto *button = new PanelPushButton(caption, parent);
                 QObject::connect(button, &QPushButton::pressed, button,
                                  [handle, id] { RaiseCtrlEvent(handle, id, EVENT_LEFT_CLICK); });
                 QObject::connect(button, &QPushButton::clicked, button,
@@ -219,9 +219,9 @@ private:
             }
             case CtrlKind::Toggle: case CtrlKind::Radio: case CtrlKind::Check: {
                 QAbstractButton *button = nullptr;
-                if (c.kind == CtrlKind::Toggle) button = new QPushButton(caption, parent);
-                else if (c.kind == CtrlKind::Radio) button = new QRadioButton(caption, parent);
-                else button = new QCheckBox(caption, parent);
+                if (c.kind == CtrlKind::Toggle) button = new PanelPushButton(caption, parent);
+                else if (c.kind == CtrlKind::Radio) button = new PanelRadioButton(caption, parent);
+                else button = new PanelCheckBox(caption, parent);
                 button->setCheckable(true);
                 button->setAutoExclusive(false);  // the program keeps radio groups itself
                 QObject::connect(button, &QAbstractButton::clicked, button, [handle, id](bool on) {
@@ -282,6 +282,8 @@ private:
             }
         }
         c.widget->setAccessibleName(caption);
+        if (auto *label = qobject_cast<QLabel *>(c.widget); label && c.kind == CtrlKind::TextMsg)
+            ShowTextMessage(*label, label->text());
         if (o.contains("value") && c.type != CtrlType::Text) c.value = CoerceToControl(c, o.value("value").toDouble());
         ShowValue(c);
         return true;
@@ -351,6 +353,7 @@ int LoadPanelFromFile(const QString &path, int resource, QString *error) {
         return UIE_BadPanel;
     }
 
+    InstallAccessibility();
     auto &panels = AllPanels();
     const int handle = panels.empty() ? 1 : panels.rbegin()->first + 1;
     auto panel = std::make_unique<Panel>();
@@ -372,6 +375,9 @@ int LoadPanelFromFile(const QString &path, int resource, QString *error) {
         }
     }
 
+    // The widgets are made in the panel file's order, which is also their tab
+    // order: the file lists the controls group by group, in the order the
+    // panel reads (position alone would jump between the panel's columns).
     // Register first so that the widgets' event handlers can find the panel.
     Panel *raw = panel.get();
     panels.emplace(handle, std::move(panel));

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -155,6 +156,11 @@ void RefreshPortItems(Control &c) {
     box->clear();
     for (const auto &item : c.items) box->addItem(item.first);
     ShowValue(c);
+}
+
+void ShowTextMessage(QLabel &label, const QString &text) {
+    label.setText(text);
+    label.setAccessibleDescription(text == label.accessibleName() ? QString() : text);
 }
 
 QColor Rgb(int color) { return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }

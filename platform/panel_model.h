@@ -82,6 +82,11 @@ void ShowValue(Control &c);
 // Fills a port ring from the port table as it is now, keeping its value.
 void RefreshPortItems(Control &c);
 
+// Shows a text message's text. Its accessible name stays its caption; a text
+// other than the caption is its accessible description, so that a screen
+// reader finds what it shows (and Qt announces the change).
+void ShowTextMessage(QLabel &label, const QString &text);
+
 // Colours as 0xRRGGBB, set through the palette (style sheets cost much
 // more to paint).
 QColor Rgb(int color);
