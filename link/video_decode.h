@@ -1,0 +1,13 @@
+// The samples of a video data block, apart from the port: the answer's
+// bytes as read, into the video line.
+#pragma once
+
+namespace ravor {
+
+// Sample i of a block is bytes 2i and 2i + 1 of the answer, most significant
+// first; it goes to line[start + i]. `bytesRead` bytes of the answer
+// arrived: a sample whose bytes did not arrive reads 0, never bytes of an
+// earlier answer. Samples beyond the line's 256 are dropped.
+void DecodeVideoBlock(const unsigned char *answer, int bytesRead, int samples, int start, unsigned short *line);
+
+}  // namespace ravor
