@@ -2,6 +2,8 @@
 // (ParsePanelSpec), against the control and callback names the program
 // registers, and then building what it accepted, offscreen.
 #include "fuzz/fuzz_check.h"
+#include "platform/graph_view.h"
+#include "platform/numeric_indicator.h"
 #include "platform/panel_file.h"
 #include "platform/panel_model.h"
 #include "platform/panel_spec.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -53,8 +56,14 @@ void CheckSpec(const PanelSpec &spec, int resource) {
     for (const auto &[name, id] : RegisteredControls(resource)) FUZZ_CHECK(ids.count(id) == 1);
 }
 
-// The built panel holds exactly the accepted controls, each with its widget
-// and a value its control can hold.
+// What the file asks for, cut to what a widget takes.
+int Asked(const ControlSpec &c, const char *key, int fallback, int least, int most) {
+    return std::clamp(c.entry.value(QLatin1String(key)).toInt(fallback), least, most);
+}
+
+// The built panel holds exactly the accepted controls, each with its widget,
+// a value its control can hold, and no more plot parts or digits than its
+// widget takes, however large the numbers in the file.
 void CheckBuilt(int handle, const PanelSpec &spec) {
     const Panel *panel = FindPanel(handle);
     FUZZ_CHECK(panel && panel->window);
@@ -64,6 +73,16 @@ void CheckBuilt(int handle, const PanelSpec &spec) {
         FUZZ_CHECK(control && control->widget && control->kind == c.kind);
         FUZZ_CHECK(!std::isnan(control->value) && control->value >= c.min && control->value <= c.max);
         if (c.kind == CtrlKind::Ring) FUZZ_CHECK(!control->items.empty());
+        if (c.kind == CtrlKind::Graph)
+            FUZZ_CHECK(control->graph && control->graph->cursorCount() == Asked(c, "cursors", 0, 0, GraphView::kMaxCursors));
+        if (c.kind == CtrlKind::StripChart) {
+            FUZZ_CHECK(control->strip);
+            FUZZ_CHECK(control->strip->traceCount() == Asked(c, "traces", 1, 1, StripChartView::kMaxTraces));
+            FUZZ_CHECK(control->strip->pointsPerScreen() ==
+                       Asked(c, "points", 100, StripChartView::kMinPoints, StripChartView::kMaxPoints));
+        }
+        if (const auto *readout = qobject_cast<const NumericIndicator *>(control->widget))
+            FUZZ_CHECK(readout->decimals() >= 0 && readout->decimals() <= NumericIndicator::kMaxDecimals);
     }
 }
 
