@@ -3,23 +3,19 @@
 #include "link/firmware_info.h"
 
 #include "link/frame.h"
-#include "link/frame_codec.h"
 #include "link/hardware_info.h"
 #include "link/polled_exchange.h"
 #include "link/request_exchange.h"
 #include "link/serial_link.h"
-#include "platform/formatting.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "shell/RUZUROZezud20.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace ravor {
 
 namespace {
-constexpr int kWordBoard = 0;  // sends one character per big-endian word
 constexpr double kFirmwareWait = 2.0;
 }  // namespace
 
@@ -33,18 +29,10 @@ int GetVERSIONInfo() {
     szVersion[0] = '\0';
     ReadPolledAnswer(outcome.waiting);
     if (nBytesR == kFirmwareBytes) {
-        if (pcbtype == kWordBoard) {
-            int codes[kFirmwareBytes / 2];
-            for (int i = 0; i < kFirmwareBytes / 2; ++i) codes[i] = frame::GetWord(szReadBuf, i);
-            Fmt(szVersion, sizeof szVersion, "%72c<%36i", codes);
-            SetStatus(szVersion);
-        } else {
-            // A text that fills all 72 bytes without a zero byte is cut to
-            // the 71 characters the status holds.
-            char text[kFirmwareBytes + 1] = {};
-            std::memcpy(text, szReadBuf, kFirmwareBytes);
-            SetStatus(text);
-        }
+        char text[kFirmwareBytes];
+        DecodeFirmwareText(szReadBuf, pcbtype, text);
+        if (FirmwareInWords(pcbtype)) std::memcpy(szVersion, text, sizeof szVersion);  // the converted text
+        SetStatus(text);
     }
 
     ReceiveNotificationOn();

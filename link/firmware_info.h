@@ -1,10 +1,11 @@
 // The sensor's firmware text.
 #pragma once
 
+#include "link/firmware_text.h"
+
 namespace ravor {
 
-constexpr int kFirmwareBytes = 72;
-inline char szVersion[72];  // the text of a board-type-0 sensor, after conversion
+inline char szVersion[kFirmwareBytes];  // the text of a board-type-0 sensor, after conversion
 
 // Asks for the firmware text and puts it into szStatus (the status box shows
 // it). Returns the bytes waiting when the wait ended: below 72 the text did

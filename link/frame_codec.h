@@ -39,6 +39,25 @@ inline int FindSync(const unsigned char *bytes, int n, std::uint16_t sync) {
     return -1;
 }
 
+// What the receive side does with the n bytes waiting (n as peeked): drop
+// the first `drop` of them, and then take the 36 bytes that follow as an
+// answer frame when `take`, else wait for more. An answer frame begins with
+// the sensor's sync word 00 AA; bytes before it are leftovers (the tail of
+// an earlier answer, a stray byte on the line). 36 bytes without any sync
+// word are taken as they are, so that an echo with a wrong sync word is
+// still reported as such.
+struct AnswerStep {
+    int drop = 0;
+    bool take = false;
+};
+
+inline AnswerStep NextAnswerStep(const unsigned char *waiting, int n) {
+    if (n < protocol::kFrameBytes) return {};
+    const int at = FindSync(waiting, n, protocol::kAnswerSync);
+    if (at > 0) return {at, n - at >= protocol::kFrameBytes};
+    return {0, true};
+}
+
 // Decodes count data words (bytes 4 onwards); a count of 0 or less decodes
 // nothing, a count above 16 is cut to 16 so that nothing is read past a frame.
 inline void DecodeWords(const unsigned char *frame, std::uint16_t *words, int count) {

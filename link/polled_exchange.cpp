@@ -7,8 +7,6 @@
 #include "platform/userint.h"
 #include "platform/utility.h"
 
-#include <algorithm>
-
 namespace ravor {
 
 void ReceiveNotificationOff(int answerBytes) { InstallComCallback(com, 0, answerBytes, sync, nullptr, nullptr); }
@@ -48,7 +46,7 @@ PolledOutcome AwaitPolledAnswer(const PolledWait &wait) {
 }
 
 int ReadPolledAnswer(int waiting) {
-    const int count = std::clamp(waiting, 0, kBufferSize);
+    const int count = PolledReadCount(waiting);
     nBytesR = count > 0 ? ComRd(com, reinterpret_cast<char *>(szReadBuf), count) : 0;
     return nBytesR;
 }

@@ -3,6 +3,10 @@
 // notification switched off: it would take them 36 bytes at a time.
 #pragma once
 
+#include "link/frame.h"
+
+#include <algorithm>
+
 namespace ravor {
 
 // The receive notification off (event mask 0), to read an answer of
@@ -32,9 +36,13 @@ int WritePolledRequest(int command, const unsigned short *words);
 // is out. While it waits, no request of another command is started.
 PolledOutcome AwaitPolledAnswer(const PolledWait &wait);
 
+// How many of `waiting` bytes one read takes: all of them, but never more
+// than the receive buffer holds, and none for a count below 1.
+inline int PolledReadCount(int waiting) { return std::clamp(waiting, 0, kBufferSize); }
+
 // One read of the bytes the last query found waiting into szReadBuf from
-// byte 0, never more than the buffer holds; the count read goes to nBytesR
-// (0 when nothing waited).
+// byte 0 (PolledReadCount of them); the count read goes to nBytesR (0 when
+// nothing waited).
 int ReadPolledAnswer(int waiting);
 
 }  // namespace ravor

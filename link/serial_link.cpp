@@ -42,20 +42,13 @@ void InitRS232(int port) {
 
 void RX_Receive_Function(int /*portNumber*/, int mask, void * /*callbackData*/) {
     if (!(mask & LWRS_RECEIVE)) return;
-    // An answer frame begins with the sensor's sync word 00 AA. Bytes before
-    // it are leftovers (the tail of an earlier answer, a stray byte on the
-    // line): they are dropped, and the frame is taken once all of it waits,
-    // so that every later answer is read in step. 36 bytes without any sync
-    // word are taken as they are, so that an echo with a wrong sync word is
-    // still reported as such.
+    // Bytes before the sensor's sync word are dropped, and the frame is taken
+    // once all of it waits, so that every later answer is read in step.
     unsigned char waiting[kBufferSize];
     const int n = ComPeek(com, reinterpret_cast<char *>(waiting), kBufferSize);
-    if (n < protocol::kFrameBytes) return;
-    const int at = frame::FindSync(waiting, n, protocol::kAnswerSync);
-    if (at > 0) {
-        ComRd(com, reinterpret_cast<char *>(waiting), at);  // waiting already: no wait
-        if (n - at < protocol::kFrameBytes) return;          // called again once the rest is in
-    }
+    const frame::AnswerStep step = frame::NextAnswerStep(waiting, n);
+    if (step.drop > 0) ComRd(com, reinterpret_cast<char *>(waiting), step.drop);  // waiting already: no wait
+    if (!step.take) return;  // called again once the rest is in
     ComRd(com, reinterpret_cast<char *>(szReadBuf), protocol::kFrameBytes);
     GetRxBuf(PNUM);
     rx_flag = 1;

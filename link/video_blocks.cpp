@@ -1,10 +1,10 @@
 #include "link/video_blocks.h"
 
 #include "link/frame.h"
-#include "link/frame_codec.h"
 #include "link/polled_exchange.h"
 #include "link/request_exchange.h"
 #include "link/serial_link.h"
+#include "link/video_decode.h"
 #include "live/gui.h"
 #include "platform/userint.h"
 #include "shell/RUZUROZezud20.h"
@@ -38,9 +38,7 @@ void ReadBlock(const BlockRead &block, int start, const unsigned short (&words)[
     if (outcome.timedOut) SetStatus(block.timeoutText);
     ReadPolledAnswer(outcome.waiting);
     if (nBytesR == bytes) SetStatus(block.receivedText);
-    // What did not arrive reads 0, never bytes of an earlier answer.
-    for (int i = 0; i < block.samples && start + i < kVideoSamples; ++i)
-        adcbuf[start + i] = 2 * i + 1 < nBytesR ? frame::GetWord(szReadBuf, i) : 0;
+    DecodeVideoBlock(szReadBuf, nBytesR, block.samples, start, adcbuf);
     ShowStatus();
 }
 }  // namespace

@@ -53,11 +53,16 @@ int FileToArray(const char *fileName, unsigned int *values, int count) {
     if (!file.open(QIODevice::ReadOnly)) return kFileCannotOpen;
     // Read, not size(): a pipe or device reports no useful size.
     const QByteArray data = file.read(kMaxFileSize + 1);
-    if (data.size() > kMaxFileSize) return kFileTooLarge;
+    return TextToArray(data.constData(), static_cast<std::size_t>(data.size()), values, count);
+}
+
+int TextToArray(const char *text, std::size_t size, unsigned int *values, int count) {
+    if ((size > 0 && !text) || count < 0 || (count > 0 && !values)) return kFileBadArgument;
+    if (size > std::size_t(kMaxFileSize)) return kFileTooLarge;
 
     std::vector<unsigned int> numbers;
-    const char *p = data.constData();
-    const char *const end = p + data.size();
+    const char *p = text;
+    const char *const end = p + size;
     while (p != end) {
         if (IsSeparator(*p)) {
             ++p;

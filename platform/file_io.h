@@ -1,6 +1,8 @@
 // Arrays of unsigned numbers in text files, one number a line.
 #pragma once
 
+#include <cstddef>
+
 // Errors (all negative).
 enum {
     kFileCannotOpen = -1,
@@ -28,6 +30,11 @@ int ArrayToFile(const char *fileName, const unsigned int *values, int count, int
 // fewer or more than count numbers; values is written only on success.
 // Returns count on success, else a negative error.
 int FileToArray(const char *fileName, unsigned int *values, int count);
+
+// The same from a text already read: `size` bytes at `text` (no zero byte
+// needed). Refuses a text larger than 64 KiB as FileToArray refuses such a
+// file. Returns count on success, else a negative error.
+int TextToArray(const char *text, std::size_t size, unsigned int *values, int count);
 
 // A one-line English text for each error above, for callers that report the
 // reason; "" for codes it does not know.

@@ -1,14 +1,32 @@
 #include "platform/formatting.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 namespace {
+// Takes `text` at *at, if it stands there.
+bool Literal(const char *&at, const char *text) {
+    const std::size_t n = std::strlen(text);
+    if (std::strncmp(at, text, n) != 0) return false;
+    at += n;
+    return true;
+}
+
+// Takes a count of decimal digits only, no sign or space, that fits an int
+// (sscanf's %d would wrap a longer one: undefined behaviour).
+bool Count(const char *&at, int *value) {
+    const char *end = at + std::strspn(at, "0123456789");
+    const auto [stop, error] = std::from_chars(at, end, *value);
+    if (error != std::errc() || stop != end) return false;
+    at = end;
+    return true;
+}
+
 // Parses "%<n>c<%<m>i" exactly; false for anything else.
 bool ParseCharsFromIntegers(const char *format, int *chars, int *integers) {
-    int used = 0;
-    if (std::sscanf(format, "%%%dc<%%%di%n", chars, integers, &used) != 2) return false;
-    return format[used] == '\0' && *chars >= 0 && *integers >= 0;
+    const char *at = format;
+    return Literal(at, "%") && Count(at, chars) && Literal(at, "c<%") && Count(at, integers) && Literal(at, "i") &&
+           *at == '\0';
 }
 }  // namespace
 

@@ -49,7 +49,7 @@ void PlotView::setAxisRange(QCPAxis *axis, double min, double max) {
 }
 
 GraphView::GraphView(int cursorCount, QWidget *parent) : PlotView(parent) {
-    cursors_.resize(static_cast<std::size_t>(std::max(cursorCount, 0)));
+    cursors_.resize(static_cast<std::size_t>(std::clamp(cursorCount, 0, kMaxCursors)));
     for (Cursor &c : cursors_) {
         c.line = new QCPItemStraightLine(this);
         c.line->setLayer("main");
@@ -229,12 +229,12 @@ std::vector<PlotInfo> GraphView::plots() const {
 
 StripChartView::StripChartView(int traces, int pointsPerScreen, QWidget *parent)
     : PlotView(parent) {
-    points_ = std::max(pointsPerScreen, 2);
+    points_ = std::clamp(pointsPerScreen, kMinPoints, kMaxPoints);
     setTraceCount(traces);
 }
 
 void StripChartView::setTraceCount(int traces) {
-    traces = std::clamp(traces, 1, 64);
+    traces = std::clamp(traces, 1, kMaxTraces);
     if (traces == traceCount()) return;
     history_.assign(static_cast<std::size_t>(traces), std::vector<double>(static_cast<std::size_t>(points_), 0.0));
     colors_.resize(static_cast<std::size_t>(traces), 0x000000);
@@ -243,7 +243,7 @@ void StripChartView::setTraceCount(int traces) {
 }
 
 void StripChartView::setPointsPerScreen(int points) {
-    points = std::clamp(points, 2, 100000);
+    points = std::clamp(points, kMinPoints, kMaxPoints);
     if (points == points_) return;
     points_ = points;
     for (auto &h : history_) h.assign(static_cast<std::size_t>(points_), 0.0);

@@ -45,7 +45,11 @@ private:
 class GraphView : public PlotView {
     Q_OBJECT
 public:
+    static constexpr int kMaxCursors = 10;
+
+    // cursorCount is cut to 0..kMaxCursors.
     GraphView(int cursorCount, QWidget *parent = nullptr);
+    int cursorCount() const { return static_cast<int>(cursors_.size()); }
 
     void setCursorColor(int cursor, int color);
     bool setCursor(int cursor, double x, double y);
@@ -84,6 +88,11 @@ private:
 class StripChartView : public PlotView {
     Q_OBJECT
 public:
+    static constexpr int kMaxTraces = 64;
+    static constexpr int kMinPoints = 2, kMaxPoints = 100000;
+
+    // Traces are cut to 1..kMaxTraces, points to kMinPoints..kMaxPoints, here
+    // and by the setters.
     StripChartView(int traces, int pointsPerScreen, QWidget *parent = nullptr);
 
     void setTraceCount(int traces);

@@ -5,7 +5,10 @@
 #include <QAccessible>
 #include <QPainter>
 
-NumericIndicator::NumericIndicator(int decimals, QWidget *parent) : QLabel(parent), decimals_(decimals) {
+#include <algorithm>
+
+NumericIndicator::NumericIndicator(int decimals, QWidget *parent)
+    : QLabel(parent), decimals_(std::clamp(decimals, 0, kMaxDecimals)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     QFont f = font();
     f.setBold(true);

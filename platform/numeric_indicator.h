@@ -6,10 +6,16 @@
 
 #include <QLabel>
 
+#include <cfloat>
+
 class NumericIndicator : public QLabel {
     Q_OBJECT
 public:
+    // Digits after the point, cut to 0..kMaxDecimals as a spin box cuts them.
+    static constexpr int kMaxDecimals = DBL_MAX_10_EXP + DBL_DIG;
+
     NumericIndicator(int decimals, QWidget *parent = nullptr);
+    int decimals() const { return decimals_; }
     void setNumber(double value);
     // The number as shown, rounded to the readout's decimals.
     double shownNumber() const { return text().toDouble(); }

@@ -5,6 +5,7 @@
 #include "platform/graph_view.h"
 #include "platform/numeric_indicator.h"
 #include "platform/panel_model.h"
+#include "platform/panel_spec.h"
 #include "platform/panel_widgets.h"
 #include "platform/port_table.h"
 
@@ -12,35 +13,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <functional>
-#include <limits>
 
 namespace {
-
-struct KindName { const char *name; CtrlKind kind; };
-constexpr KindName kKinds[] = {
-    {"numeric", CtrlKind::Numeric}, {"string", CtrlKind::String},   {"ring", CtrlKind::Ring},
-    {"command", CtrlKind::Command}, {"toggle", CtrlKind::Toggle},   {"radio", CtrlKind::Radio},
-    {"check", CtrlKind::Check},     {"textbox", CtrlKind::TextBox}, {"textmsg", CtrlKind::TextMsg},
-    {"picture", CtrlKind::Picture}, {"decoration", CtrlKind::Decoration},
-    {"graph", CtrlKind::Graph},     {"stripchart", CtrlKind::StripChart},
-};
-
-struct TypeName { const char *name; CtrlType type; double min, max; };
-constexpr TypeName kTypes[] = {
-    {"u16", CtrlType::U16, 0, 65535},
-    {"int", CtrlType::Int, -2147483648.0, 2147483647.0},
-    {"uint", CtrlType::UInt, 0, 4294967295.0},
-    {"float", CtrlType::Float, -3.4e38, 3.4e38},
-    {"double", CtrlType::Double, -1.7e308, 1.7e308},
-};
-
 
 int ParseColor(const QJsonValue &v, int fallback) {
     if (v.isDouble()) return v.toInt() & 0xFFFFFF;
@@ -64,79 +44,27 @@ public:
 
 class Builder {
 public:
-    Builder(Panel &panel, QString *error) : panel_(panel), error_(error) {}
+    explicit Builder(Panel &panel) : panel_(panel) {}
 
-    bool add(const QJsonObject &o) {
+    void add(const ControlSpec &spec) {
         auto c = std::make_unique<Control>();
-        const QString kindName = o.value("kind").toString();
-        bool kindKnown = false;
-        for (const KindName &k : kKinds)
-            if (kindName == QLatin1String(k.name)) { c->kind = k.kind; kindKnown = true; }
-        if (!kindKnown) return fail(QStringLiteral("unknown control kind \"%1\"").arg(kindName));
-
-        c->name = o.value("name").toString();
-        if (c->name.isEmpty()) {
-            // Decorations and labels may stay anonymous; anything the user can
-            // operate must be known to the program.
-            if (c->kind != CtrlKind::Decoration && c->kind != CtrlKind::TextMsg)
-                return fail(QStringLiteral("a %1 control without a name").arg(kindName));
-            c->id = panel_.nextDynamicId++;
-        } else if (!LookupControlId(c->name, panel_.resource, &c->id)) {
-            return fail(QStringLiteral("unknown control \"%1\"").arg(c->name));
-        } else if (panel_.controls.count(c->id)) {
-            return fail(QStringLiteral("control \"%1\" appears twice").arg(c->name));
-        }
-
-        const QString cb = o.value("callback").toString();
-        if (!cb.isEmpty()) {
-            bool found = false;
-            c->callback = LookupCtrlCallback(cb, &found);
-            if (!found) return fail(QStringLiteral("unknown callback \"%1\"").arg(cb));
-        }
-
-        if (!configureType(*c, o)) return false;
-        if (!makeWidget(*c, o)) return false;
-        place(*c, o);
+        c->id = spec.id;
+        c->name = spec.name;
+        c->kind = spec.kind;
+        c->type = spec.type;
+        c->min = spec.min;
+        c->max = spec.max;
+        c->indicator = spec.indicator;
+        c->portList = spec.portList;
+        c->items = spec.items;
+        c->callback = spec.callback;
+        makeWidget(*c, spec.entry);
+        place(*c, spec.entry);
         panel_.controls.emplace(c->id, std::move(c));
-        return true;
     }
 
 private:
-    bool fail(const QString &why) {
-        *error_ = why;
-        return false;
-    }
-
-    bool configureType(Control &c, const QJsonObject &o) {
-        switch (c.kind) {
-            case CtrlKind::Numeric: {
-                const QString t = o.value("type").toString("int");
-                bool known = false;
-                for (const TypeName &tn : kTypes)
-                    if (t == QLatin1String(tn.name)) {
-                        c.type = tn.type;
-                        c.min = o.value("min").toDouble(tn.min);
-                        c.max = o.value("max").toDouble(tn.max);
-                        known = true;
-                    }
-                if (!known) return fail(QStringLiteral("unknown value type \"%1\" of \"%2\"").arg(t, c.name));
-                if (c.min > c.max) return fail(QStringLiteral("min above max in \"%1\"").arg(c.name));
-                break;
-            }
-            case CtrlKind::Ring: case CtrlKind::Toggle: case CtrlKind::Radio: case CtrlKind::Check:
-                c.type = CtrlType::Int;
-                break;
-            case CtrlKind::String: case CtrlKind::TextBox: case CtrlKind::TextMsg:
-                c.type = CtrlType::Text;
-                break;
-            default:
-                c.type = CtrlType::None;
-        }
-        c.indicator = o.value("indicator").toBool(false);
-        return true;
-    }
-
-    bool makeWidget(Control &c, const QJsonObject &o) {
+    void makeWidget(Control &c, const QJsonObject &o) {
         QWidget *parent = panel_.window;
         const QString caption = o.value("caption").toString();
         const int handle = panel_.handle, id = c.id;
@@ -179,23 +107,16 @@ private:
             }
             case CtrlKind::Ring: {
                 auto *box = new PortAwareComboBox(parent);
-                if (o.value("items").toString() == QLatin1String("ports")) {
+                if (c.portList) {
                     // The list follows the port table each time it opens, so
                     // an adapter plugged in after start can be chosen.
-                    c.portList = true;
                     c.value = o.value("value").toDouble(1);
                     box->beforePopup = [handle, id] {
                         if (Control *ctl = FindControl(handle, id)) RefreshPortItems(*ctl);
                     };
                     for (const PortEntry &p : PortTable()) c.items.emplace_back(p.label, p.number);
                     if (c.items.empty()) c.items.emplace_back(QStringLiteral("COM1 (no serial port)"), 1);
-                } else {
-                    for (const QJsonValue &item : o.value("items").toArray()) {
-                        const QJsonArray pair = item.toArray();
-                        c.items.emplace_back(pair.at(0).toString(), pair.at(1).toDouble());
-                    }
                 }
-                if (c.items.empty()) return fail(QStringLiteral("ring \"%1\" without items").arg(c.name));
                 for (const auto &item : c.items) box->addItem(item.first);
                 // A ring reports a user's choice as one commit, so that work
                 // bound to the choice runs once.
@@ -286,7 +207,6 @@ private:
             ShowTextMessage(*label, label->text());
         if (o.contains("value") && c.type != CtrlType::Text) c.value = CoerceToControl(c, o.value("value").toDouble());
         ShowValue(c);
-        return true;
     }
 
     void place(Control &c, const QJsonObject &o) {
@@ -327,53 +247,23 @@ private:
     }
 
     Panel &panel_;
-    QString *error_;
 };
 
 }  // namespace
 
-int LoadPanelFromFile(const QString &path, int resource, QString *error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return UIE_BadFile;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (doc.isNull()) {
-        *error = QStringLiteral("%1 is not a panel file: %2 at offset %3")
-                     .arg(path, parseError.errorString()).arg(parseError.offset);
-        return UIE_BadFile;
-    }
-    QJsonObject spec;
-    for (const QJsonValue &p : doc.object().value("panels").toArray())
-        if (p.toObject().value("resource").toInt() == resource) spec = p.toObject();
-    if (spec.isEmpty()) {
-        *error = QStringLiteral("%1 holds no panel %2").arg(path).arg(resource);
-        return UIE_BadPanel;
-    }
-
+int BuildPanel(const PanelSpec &spec) {
     InstallAccessibility();
     auto &panels = AllPanels();
     const int handle = panels.empty() ? 1 : panels.rbegin()->first + 1;
     auto panel = std::make_unique<Panel>();
     panel->handle = handle;
-    panel->resource = resource;
+    panel->resource = spec.resource;
+    panel->callback = spec.callback;
+    panel->nextDynamicId = spec.nextDynamicId;
     panel->window = new PanelWindow(handle);
-    panel->window->setWindowTitle(spec.value("title").toString());
-    panel->window->setFixedSize(spec.value("width").toInt(800), spec.value("height").toInt(600));
-    panel->window->setAccessibleName(spec.value("title").toString());
-
-    const QString cb = spec.value("callback").toString();
-    if (!cb.isEmpty()) {
-        bool found = false;
-        panel->callback = LookupPanelCallback(cb, &found);
-        if (!found) {
-            *error = QStringLiteral("panel %1: unknown callback \"%2\"").arg(resource).arg(cb);
-            delete panel->window;
-            return UIE_BadPanel;
-        }
-    }
+    panel->window->setWindowTitle(spec.title);
+    panel->window->setFixedSize(spec.width, spec.height);
+    panel->window->setAccessibleName(spec.title);
 
     // The widgets are made in the panel file's order, which is also their tab
     // order: the file lists the controls group by group, in the order the
@@ -381,22 +271,18 @@ int LoadPanelFromFile(const QString &path, int resource, QString *error) {
     // Register first so that the widgets' event handlers can find the panel.
     Panel *raw = panel.get();
     panels.emplace(handle, std::move(panel));
-    Builder builder(*raw, error);
-    bool ok = true;
-    for (const QJsonValue &c : spec.value("controls").toArray())
-        if (!builder.add(c.toObject())) { ok = false; break; }
-    if (ok)
-        for (const auto &[name, id] : RegisteredControls(resource))
-            if (!raw->controls.count(id)) {
-                *error = QStringLiteral("control \"%1\" is missing").arg(name);
-                ok = false;
-                break;
-            }
-    if (!ok) {
-        *error = QStringLiteral("panel %1 of %2: %3").arg(resource).arg(path, *error);
-        delete raw->window;
-        panels.erase(handle);
-        return UIE_BadControl;
-    }
+    Builder builder(*raw);
+    for (const ControlSpec &c : spec.controls) builder.add(c);
     return handle;
+}
+
+int LoadPanelFromFile(const QString &path, int resource, QString *error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return UIE_BadFile;
+    }
+    PanelSpec spec;
+    const int result = ParsePanelSpec(file.readAll(), path, resource, &spec, error);
+    return result < 0 ? result : BuildPanel(spec);
 }

@@ -75,5 +75,7 @@ constexpr int kPopupPanelResource = 2;
 
 // Tells the platform every control name and callback name of the panel file.
 void RegisterPanelNames();
+// Only the control names (the callback names are in callback_names.h).
+void RegisterControlNames();
 
 }  // namespace ravor

@@ -511,6 +511,10 @@ private slots:
         const QByteArray untouched(79, '#');
         for (const char *bad : {"%72c", "%72c<%36d", "%36i", "%72c<%36i ", "x%72c<%36i", "%-1c<%36i", ""})
             QTest::addRow("refused \"%s\"", bad) << bad << abc << 72 << -1 << untouched;
+        // Counts are decimal digits only, within an int: a longer one once
+        // wrapped around (4294967368 read as 72).
+        for (const char *bad : {"%4294967368c<%36i", "%72c<%4294967332i", "%2147483648c<%36i", "%+72c<%36i", "% 72c<%36i"})
+            QTest::addRow("refused \"%s\"", bad) << bad << abc << 72 << -1 << untouched;
         QTest::newRow("refused, target size 0") << "%72c<%36i" << abc << 0 << -1 << untouched;
     }
     void fmtCharsFromIntegers() {
