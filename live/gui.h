@@ -24,6 +24,10 @@ void CopyRunFrame(int count);
 // first, the five values of a sample together.
 constexpr int kStripSamples = 100;
 constexpr int kStripTraces = 5;
+// The traces, in the order of a sample's values, and what each shows.
+enum StripTrace { kTraceUpper, kTraceLower, kTraceSetpoint, kTraceMeasured, kTraceAnalog };
+inline constexpr const char *kStripTraceNames[kStripTraces] = {
+    "upper tolerance line", "lower tolerance line", "setpoint", "measured value", "analog value"};
 inline double arrayNORM[kStripSamples * kStripTraces];
 
 // The video line: samples, their pixel positions (xSArray on the CCD type

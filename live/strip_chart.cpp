@@ -57,11 +57,11 @@ void PlotRAWGraph() {
     if (low < 1) low = 1;
 
     double *sample = arrayNORM + kHistory - kStripTraces;
-    sample[0] = upper;
-    sample[1] = lower;
-    sample[2] = tVal;
-    sample[3] = Mvalue;
-    sample[4] = v;
+    sample[kTraceUpper] = upper;
+    sample[kTraceLower] = lower;
+    sample[kTraceSetpoint] = tVal;
+    sample[kTraceMeasured] = Mvalue;
+    sample[kTraceAnalog] = v;
 
     SetCtrlAttribute(pHandle, PANEL_STRIPCHART, ATTR_POINTS_PER_SCREEN, kPointsPerScreen);
     SetCtrlAttribute(pHandle, PANEL_STRIPCHART, ATTR_SMOOTH_UPDATE, 1);

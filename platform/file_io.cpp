@@ -1,7 +1,8 @@
 #include "platform/file_io.h"
 
+#include "platform/whole_file.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdint>
@@ -36,14 +37,11 @@ int ArrayToFile(const char *fileName, const unsigned int *values, int count, int
         return kFileBadArgument;
     QByteArray text;
     for (int i = 0; i < count; ++i) text += QByteArray::number(values[i]).rightJustified(fieldWidth, ' ') + '\n';
-    // Never falls back to writing in place: that is what it is here to avoid.
-    QSaveFile file(QString::fromLocal8Bit(fileName));
-    if (!file.open(QIODevice::WriteOnly)) return kFileCannotOpen;
-    // A small file stays in QSaveFile's buffer until commit(), which renames
-    // even when writing it out failed: flush first, and leave without
-    // committing on any failure, so that the temporary file is discarded and
-    // the old one stays.
-    if (file.write(text) != text.size() || !file.flush() || !file.commit()) return kFileCannotWrite;
+    switch (WriteWholeFile(QString::fromLocal8Bit(fileName), text)) {
+        case WholeFileResult::CannotCreate: return kFileCannotOpen;
+        case WholeFileResult::CannotWrite: return kFileCannotWrite;
+        case WholeFileResult::Written: break;
+    }
     return 0;
 }
 

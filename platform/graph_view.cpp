@@ -24,6 +24,25 @@ PlotView::PlotView(QWidget *parent) : QCustomPlot(parent) {
     layer("main")->setMode(QCPLayer::lmBuffered);
 }
 
+void PlotView::paintEvent(QPaintEvent *event) {
+    QCustomPlot::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+// Only the frame changes: the plot's buffers are painted again as they are.
+void PlotView::focusInEvent(QFocusEvent *event) {
+    QCustomPlot::focusInEvent(event);
+    update();
+}
+
+void PlotView::focusOutEvent(QFocusEvent *event) {
+    QCustomPlot::focusOutEvent(event);
+    update();
+}
+
 void PlotView::scheduleRedraw(bool axes) {
     axesChanged_ |= axes;
     if (queued_) return;

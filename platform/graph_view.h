@@ -31,6 +31,12 @@ signals:
     void redrawn();
 
 protected:
+    // A frame round the plot while it has the keyboard focus (by Tab, for
+    // its context menu); never in a saved picture.
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
     // Asks for one redraw in the next pass of the event loop; `axes` when
     // more than the data layers changed.
     void scheduleRedraw(bool axes);

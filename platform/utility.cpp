@@ -41,3 +41,10 @@ int GetProjectDir(char *dir, std::size_t size) {
     dir[n] = '\0';
     return 0;
 }
+
+int GetHomeDir(char *dir, std::size_t size) {
+    const QByteArray path = QDir::toNativeSeparators(QDir::homePath()).toLocal8Bit();
+    if (!dir || static_cast<std::size_t>(path.size()) >= size) return -1;
+    std::memcpy(dir, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+    return 0;
+}

@@ -17,3 +17,8 @@ void Delay(double seconds);
 // Writes the program's directory (zero-terminated, cut to size) into dir.
 // Returns 0, or -1 when dir is null or size is 0.
 int GetProjectDir(char *dir, std::size_t size);
+
+// Writes the user's home directory (zero-terminated) into dir. Returns 0, or
+// -1 when dir is null or the path does not fit (a cut path names another
+// directory; dir is then left as it was).
+int GetHomeDir(char *dir, std::size_t size);

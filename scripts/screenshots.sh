@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes the screenshots in docs/ on the simulated sensor under Xvfb (no
 # window manager: panels sit at 0,0): the main panel after start, the save
-# dialog of a parameter file, the main panel during a run and during the
-# video view, and the Para II panel with the sensor's hardware text.
+# dialog of a parameter file, the main panel during a run with the strip
+# chart's save menu open, the video view, and the Para II panel with the
+# sensor's hardware text.
 # Needs: RAVOR_WITH_SCREENSHOT_TOOLS=1 scripts/setup.sh (Xvfb, ImageMagick, xdotool).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,11 @@ xdotool mousemove 40 203 click 1       # back to RAM
 xdotool mousemove 450 121 click 1      # Run
 sleep 7                                # the strip chart fills with the last 100 frames
 import -window root -crop 1180x780+0+0 +repage docs/main-panel-running.png
+xdotool mousemove 700 560 click 3      # right click on the strip chart: its save menu
+sleep 1
+import -window root -crop 780x330+390+400 +repage docs/export-menu.png
+xdotool key Escape                     # menu closed, nothing saved
+sleep 0.5
 xdotool mousemove 560 121 click 1      # Stop
 sleep 0.5
 xdotool mousemove 670 121 click 1      # Video: the CCD line and its threshold

@@ -1,5 +1,6 @@
 // Start-up, defaults and shutdown.
 #include "link/com232.h"
+#include "live/graph_export.h"
 #include "live/gui.h"
 #include "parameters/parameters.h"
 #include "platform/rs232.h"
@@ -42,6 +43,7 @@ int WinMain(int argc, char **argv) {
     if ((pHandle = LoadPanel(0, kPanelFile, kMainPanelResource)) < 0) return -1;
     if ((pPopup = LoadPanel(0, kPanelFile, kPopupPanelResource)) < 0) return -1;
     GetProjectDir(proj_dir, sizeof proj_dir);
+    InstallGraphExport();
     InitVars();
     InitRS232(com);  // before any window is visible
     DisplayPanel(pHandle);

@@ -3,6 +3,7 @@
 #include "link/com232.h"
 #include "platform/observe.h"
 #include "platform/userint.h"
+#include "support/context_menu_probe.h"
 #include "support/panel_fixture.h"
 #include "support/pty_peer.h"
 #include "support/sim_process.h"
@@ -16,15 +17,18 @@
 using namespace ravor;
 
 namespace {
-// Closes the main panel once it is shown, noting the status text and the
-// setpoint box then.
-void CloseMainPanelWhenShown(QString *statusSeen, bool *popupHidden, unsigned short *setpoint) {
+// Closes the main panel once it is shown, noting the status text, the
+// setpoint box and whether the strip chart has its menu then.
+void CloseMainPanelWhenShown(QString *statusSeen, bool *popupHidden, unsigned short *setpoint, bool *stripMenu) {
     QTimer::singleShot(20, [=] {
         QWidget *main = GetPanelWidget(pHandle);
-        if (!main || !main->isVisible()) return CloseMainPanelWhenShown(statusSeen, popupHidden, setpoint);
+        if (!main || !main->isVisible())
+            return CloseMainPanelWhenShown(statusSeen, popupHidden, setpoint, stripMenu);
         *statusSeen = StatusText();
         *popupHidden = !GetPanelWidget(pPopup)->isVisible();
         GetCtrlVal(pHandle, PANEL_NEDITTeach, setpoint);
+        *stripMenu = OpenMenuByKeyboard(GetCtrlWidget(pHandle, PANEL_STRIPCHART)) != nullptr;
+        CloseMenus();
         main->close();
     });
 }
@@ -65,13 +69,15 @@ private slots:
         QString seen;
         bool popupHidden = false;
         unsigned short setpointShown = 0;
-        CloseMainPanelWhenShown(&seen, &popupHidden, &setpointShown);
+        bool stripMenu = false;
+        CloseMainPanelWhenShown(&seen, &popupHidden, &setpointShown, &stripMenu);
         char name[] = "vivozi-ravor";
         char *argv[] = {name, nullptr};
         QCOMPARE(WinMain(1, argv), 0);
         QCOMPARE(seen, status);
         QVERIFY(popupHidden);
         QCOMPARE(int(setpointShown), sensor ? 345 : 512);
+        QVERIFY(stripMenu);  // the graphs' save menu, given at start
         if (!sensor) QCOMPARE(silent.requests.size(), 1);  // the echo, nothing after it
         QVERIFY(!GetPanelWidget(pHandle));  // both panels discarded
         QVERIFY(!GetPanelWidget(pPopup));

@@ -1,0 +1,116 @@
+#include "live/graph_export.h"
+
+#include "live/gui.h"
+#include "platform/context_menu.h"
+#include "platform/file_select.h"
+#include "platform/graph_export.h"
+#include "platform/utility.h"
+#include "shell/RUZUROZezud20.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace ravor {
+
+namespace {
+constexpr std::size_t kPathSize = 1024;
+
+struct ImageKind {
+    const char *menuText;
+    const char *title;  // in the dialog's title
+    GraphImageFormat format;
+    int scale;
+    const char *extension;
+};
+constexpr ImageKind kImageKinds[] = {
+    {"Save as &PNG...", "as PNG", kGraphImagePng, 1, "png"},
+    {"Save as PNG (&2x)...", "as PNG, twice the size", kGraphImagePng, 2, "png"},
+    {"Save as &SVG...", "as SVG", kGraphImageSvg, 1, "svg"},
+    {"Save as P&DF...", "as PDF", kGraphImagePdf, 1, "pdf"},
+};
+
+struct ExportedGraph {
+    int control;
+    const char *title;  // in the dialog's title
+    const char *file;   // proposed file name, without extension
+    bool history;       // also offers the strip chart's history
+};
+const ExportedGraph kGraphs[] = {
+    {PANEL_BARGRAPH, "bar graph", "bargraph", false},
+    {PANEL_STRIPCHART, "strip chart", "stripchart", true},
+    {PANEL_VIDEOGRAPH, "video graph", "videograph", false},
+};
+constexpr const char *kHistoryMenuText = "Save history as &CSV...";
+constexpr const char *kHistoryIndexName = "sample";
+
+// The folder of the last file chosen here; the home folder until then.
+char lastFolder[kPathSize];
+
+void ShowExportFailure(const char *why) {
+    char text[sizeof szStatus];
+    std::snprintf(text, sizeof text, "Export failed: %s", why);
+    ShowStatusText(text);  // szStatus keeps the last exchange's outcome
+}
+
+// Asks for the file to write; false when cancelled or the dialog failed.
+bool ChooseFile(const ExportedGraph &graph, const char *what, const char *extension, char *path) {
+    if (!lastFolder[0] && GetHomeDir(lastFolder, sizeof lastFolder) < 0) lastFolder[0] = '\0';
+    char proposed[64], filter[16], title[96];
+    std::snprintf(proposed, sizeof proposed, "%s.%s", graph.file, extension);
+    std::snprintf(filter, sizeof filter, "*.%s", extension);
+    std::snprintf(title, sizeof title, "Save %s %s", graph.title, what);
+    const int result = FileSelectPopup(lastFolder, proposed, filter, title, VAL_SAVE_BUTTON,
+                                       /*restrictDirectory*/ 0, /*restrictExtension*/ 1, /*allowCancel*/ 1,
+                                       /*allowMakeDirectory*/ 1, path, kPathSize);
+    if (result == kFileSelectPathTooLong) {
+        char why[48];
+        std::snprintf(why, sizeof why, "the path is longer than %zu characters", kPathSize - 1);
+        ShowExportFailure(why);
+    } else if (result < 0) {
+        ShowExportFailure("the file dialog failed");
+    }
+    if (result <= 0) return false;
+    if (const char *slash = std::strrchr(path, '/')) {
+        const std::size_t n = static_cast<std::size_t>(slash - path);
+        std::memcpy(lastFolder, path, n);
+        lastFolder[n == 0 ? 1 : n] = '\0';  // "/name" lies in "/"
+    }
+    return true;
+}
+
+void Report(int result, const char *path) {
+    if (result < 0) return ShowExportFailure(GraphExportErrorText(result));
+    const char *slash = std::strrchr(path, '/');
+    char text[sizeof szStatus];
+    std::snprintf(text, sizeof text, "Saved %s", slash ? slash + 1 : path);
+    ShowStatusText(text);
+}
+
+void SaveImage(const ExportedGraph &graph, const ImageKind &kind) {
+    char path[kPathSize];
+    if (!ChooseFile(graph, kind.title, kind.extension, path)) return;
+    Report(SaveGraphImage(pHandle, graph.control, path, kind.format, kind.scale), path);
+}
+
+void SaveHistory(const ExportedGraph &graph) {
+    char path[kPathSize];
+    if (!ChooseFile(graph, "history as CSV", "csv", path)) return;
+    Report(SaveStripChartTable(pHandle, graph.control, path, kHistoryIndexName, kStripTraceNames, kStripTraces),
+           path);
+}
+}  // namespace
+
+void InstallGraphExport() {
+    for (const ExportedGraph &graph : kGraphs) {
+        std::vector<ContextMenuItem> items;
+        for (const ImageKind &kind : kImageKinds)
+            items.push_back({kind.menuText, [&graph, &kind] { SaveImage(graph, kind); }});
+        if (graph.history) {
+            items.push_back({"", nullptr});
+            items.push_back({kHistoryMenuText, [&graph] { SaveHistory(graph); }});
+        }
+        SetCtrlContextMenu(pHandle, graph.control, std::move(items));
+    }
+}
+
+}  // namespace ravor

@@ -1,0 +1,18 @@
+// A context menu on a control: opened by a right click, by the keyboard's
+// menu key or by Shift+F10. The control then also takes the keyboard focus
+// by Tab (never by a click, so a click on it still leaves the focus, and a
+// box being edited, alone), so that the keys can reach it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ContextMenuItem {
+    std::string text;             // Windows-1252; '&' marks the access key; "" is a separator
+    std::function<void()> action;  // runs after the menu has closed
+};
+
+// Gives the control this menu, replacing any it had; no items removes it.
+// Returns 0, or a negative UIE_ error for an unknown panel or control.
+int SetCtrlContextMenu(int panel, int control, std::vector<ContextMenuItem> items);
