@@ -3,6 +3,7 @@
 #include "platform/convert.h"
 #include "platform/graph_view.h"
 #include "platform/panel_model.h"
+#include "platform/program_files.h"
 #include "platform/text_codec.h"
 #include "platform/userint.h"
 
@@ -261,8 +262,9 @@ int DisplayImageFile(int panel, int control, const char *fileName) {
     if (!c) return FindPanel(panel) ? UIE_BadControl : UIE_BadPanel;
     auto *label = qobject_cast<QLabel *>(c->widget);
     if (c->kind != CtrlKind::Picture || !label || !fileName) return UIE_BadType;
-    // Bare file names are looked up beside the program, as the panel file is.
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLocal8Bit(fileName));
+    // Bare file names are looked up where the panel file is.
+    const QString name = QString::fromLocal8Bit(fileName);
+    const QString path = QDir::isRelativePath(name) ? ProgramFilePath(name) : name;
     QPixmap image(path);
     if (image.isNull()) return UIE_BadFile;
     label->setPixmap(image.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -1,6 +1,7 @@
 // Run-time start, panels and the event loop.
 #include "platform/panel_file.h"
 #include "platform/panel_model.h"
+#include "platform/program_files.h"
 #include "platform/rs232.h"
 #include "platform/startup_messages.h"
 #include "platform/userint.h"
@@ -60,7 +61,7 @@ int InitCVIRTE(int argc, char **argv) {
 int LoadPanel(int parent, const char *fileName, int resource) {
     if (!QApplication::instance() || parent != 0 || !fileName) return UIE_BadPanel;
     QString path = QString::fromLocal8Bit(fileName);
-    if (QDir::isRelativePath(path)) path = QDir(QApplication::applicationDirPath()).filePath(path);
+    if (QDir::isRelativePath(path)) path = ProgramFilePath(path);
     QString error;
     const int handle = LoadPanelFromFile(path, resource, &error);
     if (handle < 0) std::fprintf(stderr, "vivozi-ravor: %s\n", error.toLocal8Bit().constData());

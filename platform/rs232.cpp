@@ -11,6 +11,7 @@
 #include "platform/rs232.h"
 
 #include "platform/port_table.h"
+#include "platform/port_trace.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -207,7 +208,7 @@ ComSession *Open(int port) {
     return it != Sessions().end() && it->second->isOpen() ? it->second.get() : nullptr;
 }
 
-int ErrorOf(int port) { return port < 1 || port > 1000 ? kComInvalidPortNumber : kComPortNotOpen; }
+int ErrorOf(int port) { return port < 1 || port > kComMaxPort ? kComInvalidPortNumber : kComPortNotOpen; }
 
 int OpenError(QSerialPort::SerialPortError e) {
     switch (e) {
@@ -223,7 +224,7 @@ int OpenError(QSerialPort::SerialPortError e) {
 
 int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits,
                   int stopBits, int inputQueueSize, int outputQueueSize) {
-    if (port < 1 || port > 1000) return kComInvalidPortNumber;
+    if (port < 1 || port > kComMaxPort) return kComInvalidPortNumber;
     if (baudRate <= 0 || baudRate > 4000000 || parity < 0 || parity > 4 || dataBits < 5 ||
         dataBits > 8 || stopBits < 1 || stopBits > 2 || inputQueueSize < 0 || outputQueueSize < 0)
         return kComInvalidParameter;
@@ -306,11 +307,11 @@ int ComWrt(int port, const char *buffer, int count) {
         if (!s->drain(static_cast<int>(s->timeoutMs - t.elapsed()))) break;
     if (!p.isOpen()) return kComUnknownIOError;
     const qint64 unsent = p.bytesToWrite();
-    if (unsent > 0) {
-        p.clear(QSerialPort::Output);  // do not let a late half frame follow
-        return queued - unsent > 0 ? static_cast<int>(queued - unsent) : kComTimeout;
-    }
-    return static_cast<int>(queued);
+    if (unsent > 0) p.clear(QSerialPort::Output);  // do not let a late half frame follow
+    const int sent = static_cast<int>(queued - unsent);
+    TracePortBytes(TraceDirection::kSent, buffer, sent);
+    if (unsent > 0) return sent > 0 ? sent : kComTimeout;
+    return sent;
 }
 
 int ComRd(int port, char *buffer, int count) {
@@ -320,16 +321,21 @@ int ComRd(int port, char *buffer, int count) {
     QElapsedTimer t;
     t.start();
     int got = 0;
+    bool readFailed = false;
     while (got < count) {
         const qint64 n = s->port().read(buffer + got, count - got);
-        if (n < 0) return got > 0 ? got : kComUnknownIOError;
+        if (n < 0) {
+            readFailed = true;
+            break;
+        }
         got += static_cast<int>(n);
         if (got >= count || t.elapsed() >= s->timeoutMs) break;
         s->pull(static_cast<int>(s->timeoutMs - t.elapsed()));
         if (!s->isOpen()) break;
     }
-    if (s->isOpen()) s->applyWakeThreshold();
-    return got;
+    if (!readFailed && s->isOpen()) s->applyWakeThreshold();
+    TracePortBytes(TraceDirection::kReceived, buffer, got);
+    return readFailed && got == 0 ? kComUnknownIOError : got;
 }
 
 int ComPeek(int port, char *buffer, int count) {

@@ -3,6 +3,9 @@
 // negative code on failure, with the codes below.
 #pragma once
 
+// Port numbers run from 1 to this.
+constexpr int kComMaxPort = 1000;
+
 enum {
     kComUnknownSystemError = -1,
     kComInvalidPortNumber = -2,
@@ -28,6 +31,8 @@ int SetComTime(int port, double timeoutSeconds);  // blocking reads and writes
 int SetCTSMode(int port, int mode);               // 0 = no hardware handshake
 int FlushInQ(int port);                           // also what the system holds
 int FlushOutQ(int port);                          // also what the system holds
+// Every block ComWrt sends and ComRd takes goes to the port trace
+// (port_trace.h) when one runs.
 // Puts the bytes on the wire before it returns: the number written.
 int ComWrt(int port, const char *buffer, int count);
 // Reads count bytes, waiting up to the time-out for them: the number read.

@@ -3,13 +3,18 @@
 #include "live/graph_export.h"
 #include "live/gui.h"
 #include "parameters/parameters.h"
+#include "platform/port_trace.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
+#include "program_info.h"
 #include "shell/RUZUROZezud20.h"
+#include "shell/command_line.h"
 #include "shell/logo.h"
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace ravor {
 
@@ -38,13 +43,24 @@ void PreparePanels() {
 }  // namespace
 
 int WinMain(int argc, char **argv) {
-    if (InitCVIRTE(argc, argv) < 0) return -1;
+    CommandLine options;
+    if (const std::optional<int> exitCode = ReadCommandLine(argc, argv, &options)) return *exitCode;
+    const struct TraceEnd {
+        ~TraceEnd() { StopPortTrace(); }
+    } traceEnd;
+    // The arguments are all read: Qt sees none of them (a trace file named
+    // "-reverse" must not turn the panels round).
+    if (InitCVIRTE(argc > 0 ? 1 : 0, argv) < 0) return -1;
     RegisterPanelNames();
     if ((pHandle = LoadPanel(0, kPanelFile, kMainPanelResource)) < 0) return -1;
     if ((pPopup = LoadPanel(0, kPanelFile, kPopupPanelResource)) < 0) return -1;
     GetProjectDir(proj_dir, sizeof proj_dir);
     InstallGraphExport();
     InitVars();
+    if (options.port > 0) {
+        com = options.port;
+        SetCtrlVal(pHandle, PANEL_DropDCom, com);  // the selector shows the port in use
+    }
     InitRS232(com);  // before any window is visible
     DisplayPanel(pHandle);
     RunUserInterface();
@@ -68,7 +84,7 @@ void InitVars() {
     SetStatus("InitVars");
     ShowStatus();
 
-    std::strcpy(szSoftVersion, "Version 2.01");
+    std::snprintf(szSoftVersion, sizeof szSoftVersion, "Version %s", program_info::kVersion);
     std::strcpy(szSoftName, "VIVOZI-Ravor");
 
     ShowLogo(kBrandCode);

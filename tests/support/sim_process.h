@@ -35,9 +35,10 @@ public:
         return qEnvironmentVariable("RAVOR_BIN_DIR") + QStringLiteral("/vivozi-sensor-sim");
     }
 
-    // Starts the simulator with args; returns its device path, or empty.
-    QString start(const QStringList &args = {}) {
-        process_.setProgram(binary());
+    // Starts the simulator (the built one unless another program is named)
+    // with args; returns its device path, or empty.
+    QString start(const QStringList &args = {}, const QString &program = binary()) {
+        process_.setProgram(program);
         process_.setArguments(args);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();

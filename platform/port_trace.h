@@ -1,0 +1,41 @@
+// A trace of the serial line for a support engineer: every block of bytes
+// that ComWrt sends and ComRd takes, one line each, in a text file.
+//
+//   <seconds since the trace began, 6 decimals> <direction> [cmd <command> sync 0x<sync>] len <count>: <hex bytes>
+//
+// Direction '>' is sent, '<' received. A block of 36 bytes that starts with
+// the request or answer sync word is a frame, and its line names the command
+// word (decimal) and the sync word; other blocks (firmware text, video data,
+// bytes dropped before a sync word) show only their length and bytes.
+// Each line reaches the file in one write as it happens, so the file holds
+// whole lines only and keeps every one of them when the program crashes.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+enum class TraceDirection { kSent, kReceived };
+
+// Starts a trace into path, replacing the file; the clock starts now.
+// False, with the reason in *error, when the file cannot be created.
+bool StartPortTrace(const QString &path, QString *error);
+
+// Ends the trace and closes its file. Harmless without a trace.
+void StopPortTrace();
+
+namespace port_trace_detail {
+inline bool tracing = false;
+void Write(TraceDirection direction, const char *bytes, int count);
+}  // namespace port_trace_detail
+
+// The port layer calls this for every block it sends or takes: without a
+// trace it costs one test of a flag.
+inline void TracePortBytes(TraceDirection direction, const char *bytes, int count) {
+    if (port_trace_detail::tracing && count > 0) port_trace_detail::Write(direction, bytes, count);
+}
+
+// One trace line, without its line end, for a block seen `microseconds`
+// after the trace began.
+std::string PortTraceLine(std::int64_t microseconds, TraceDirection direction, const unsigned char *bytes, int count);
