@@ -1,12 +1,12 @@
 // The panel file over any text: the check that decides what gets built
-// (ParsePanelSpec), against the control and callback names the program
+// (ReadPanelPlan), against the control and callback names the program
 // registers, and then building what it accepted, offscreen.
 #include "fuzz/fuzz_check.h"
 #include "platform/graph_view.h"
 #include "platform/numeric_indicator.h"
 #include "platform/panel_file.h"
 #include "platform/panel_model.h"
-#include "platform/panel_spec.h"
+#include "platform/panel_plan.h"
 #include "platform/registry.h"
 #include "platform/userint.h"
 #include "shell/callback_names.h"
@@ -37,14 +37,14 @@ bool Anonymous(CtrlKind kind) { return kind == CtrlKind::Decoration || kind == C
 
 // What was accepted is what the program registered, each control once, and
 // every control the program needs is there.
-void CheckSpec(const PanelSpec &spec, int resource) {
-    FUZZ_CHECK(spec.resource == resource);
+void CheckPlan(const PanelPlan &plan, int resource) {
+    FUZZ_CHECK(plan.resource == resource);
     std::set<int> ids;
-    for (const ControlSpec &c : spec.controls) {
+    for (const ControlPlan &c : plan.controls) {
         FUZZ_CHECK(ids.insert(c.id).second);
         if (c.name.isEmpty()) {
             FUZZ_CHECK(Anonymous(c.kind));
-            FUZZ_CHECK(c.id >= 10000 && c.id < spec.nextDynamicId);
+            FUZZ_CHECK(c.id >= 10000 && c.id < plan.nextDynamicId);
         } else {
             int id = 0;
             FUZZ_CHECK(LookupControlId(c.name, resource, &id) && id == c.id);
@@ -57,18 +57,18 @@ void CheckSpec(const PanelSpec &spec, int resource) {
 }
 
 // What the file asks for, cut to what a widget takes.
-int Asked(const ControlSpec &c, const char *key, int fallback, int least, int most) {
+int Asked(const ControlPlan &c, const char *key, int fallback, int least, int most) {
     return std::clamp(c.entry.value(QLatin1String(key)).toInt(fallback), least, most);
 }
 
 // The built panel holds exactly the accepted controls, each with its widget,
 // a value its control can hold, and no more plot parts or digits than its
 // widget takes, however large the numbers in the file.
-void CheckBuilt(int handle, const PanelSpec &spec) {
+void CheckBuilt(int handle, const PanelPlan &plan) {
     const Panel *panel = FindPanel(handle);
     FUZZ_CHECK(panel && panel->window);
-    FUZZ_CHECK(panel->controls.size() == spec.controls.size());
-    for (const ControlSpec &c : spec.controls) {
+    FUZZ_CHECK(panel->controls.size() == plan.controls.size());
+    for (const ControlPlan &c : plan.controls) {
         const Control *control = FindControl(handle, c.id);
         FUZZ_CHECK(control && control->widget && control->kind == c.kind);
         FUZZ_CHECK(!std::isnan(control->value) && control->value >= c.min && control->value <= c.max);
@@ -106,18 +106,18 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const QByteArray text = QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     for (int resource : {ravor::kMainPanelResource, ravor::kPopupPanelResource}) {
-        PanelSpec spec;
+        PanelPlan plan;
         QString error;
-        const int result = ParsePanelSpec(text, QStringLiteral("panel file"), resource, &spec, &error);
+        const int result = ReadPanelPlan(text, QStringLiteral("panel file"), resource, &plan, &error);
         if (result < 0) {
             FUZZ_CHECK(result == UIE_BadFile || result == UIE_BadPanel || result == UIE_BadControl);
             FUZZ_CHECK(!error.isEmpty());
             continue;
         }
         FUZZ_CHECK(result == 0);
-        CheckSpec(spec, resource);
-        const int handle = BuildPanel(spec);
-        CheckBuilt(handle, spec);
+        CheckPlan(plan, resource);
+        const int handle = BuildPanel(plan);
+        CheckBuilt(handle, plan);
         FUZZ_CHECK(DiscardPanel(handle) == 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

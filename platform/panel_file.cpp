@@ -5,7 +5,7 @@
 #include "platform/graph_view.h"
 #include "platform/numeric_indicator.h"
 #include "platform/panel_model.h"
-#include "platform/panel_spec.h"
+#include "platform/panel_plan.h"
 #include "platform/panel_widgets.h"
 #include "platform/port_table.h"
 
@@ -46,20 +46,20 @@ class Builder {
 public:
     explicit Builder(Panel &panel) : panel_(panel) {}
 
-    void add(const ControlSpec &spec) {
+    void add(const ControlPlan &plan) {
         auto c = std::make_unique<Control>();
-        c->id = spec.id;
-        c->name = spec.name;
-        c->kind = spec.kind;
-        c->type = spec.type;
-        c->min = spec.min;
-        c->max = spec.max;
-        c->indicator = spec.indicator;
-        c->portList = spec.portList;
-        c->items = spec.items;
-        c->callback = spec.callback;
-        makeWidget(*c, spec.entry);
-        place(*c, spec.entry);
+        c->id = plan.id;
+        c->name = plan.name;
+        c->kind = plan.kind;
+        c->type = plan.type;
+        c->min = plan.min;
+        c->max = plan.max;
+        c->indicator = plan.indicator;
+        c->portList = plan.portList;
+        c->items = plan.items;
+        c->callback = plan.callback;
+        makeWidget(*c, plan.entry);
+        place(*c, plan.entry);
         panel_.controls.emplace(c->id, std::move(c));
     }
 
@@ -251,19 +251,19 @@ private:
 
 }  // namespace
 
-int BuildPanel(const PanelSpec &spec) {
+int BuildPanel(const PanelPlan &plan) {
     InstallAccessibility();
     auto &panels = AllPanels();
     const int handle = panels.empty() ? 1 : panels.rbegin()->first + 1;
     auto panel = std::make_unique<Panel>();
     panel->handle = handle;
-    panel->resource = spec.resource;
-    panel->callback = spec.callback;
-    panel->nextDynamicId = spec.nextDynamicId;
+    panel->resource = plan.resource;
+    panel->callback = plan.callback;
+    panel->nextDynamicId = plan.nextDynamicId;
     panel->window = new PanelWindow(handle);
-    panel->window->setWindowTitle(spec.title);
-    panel->window->setFixedSize(spec.width, spec.height);
-    panel->window->setAccessibleName(spec.title);
+    panel->window->setWindowTitle(plan.title);
+    panel->window->setFixedSize(plan.width, plan.height);
+    panel->window->setAccessibleName(plan.title);
 
     // The widgets are made in the panel file's order, which is also their tab
     // order: the file lists the controls group by group, in the order the
@@ -272,7 +272,7 @@ int BuildPanel(const PanelSpec &spec) {
     Panel *raw = panel.get();
     panels.emplace(handle, std::move(panel));
     Builder builder(*raw);
-    for (const ControlSpec &c : spec.controls) builder.add(c);
+    for (const ControlPlan &c : plan.controls) builder.add(c);
     return handle;
 }
 
@@ -282,7 +282,7 @@ int LoadPanelFromFile(const QString &path, int resource, QString *error) {
         *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return UIE_BadFile;
     }
-    PanelSpec spec;
-    const int result = ParsePanelSpec(file.readAll(), path, resource, &spec, error);
-    return result < 0 ? result : BuildPanel(spec);
+    PanelPlan plan;
+    const int result = ReadPanelPlan(file.readAll(), path, resource, &plan, error);
+    return result < 0 ? result : BuildPanel(plan);
 }

@@ -16,13 +16,13 @@
 
 #include <QString>
 
-struct PanelSpec;
+struct PanelPlan;
 
 // Builds panel `resource` of the file as a hidden top-level window and
 // returns its handle, or a negative error with a one-line reason in *error.
-// The file is read and checked whole (ParsePanelSpec) before any widget is
+// The file is read and checked whole (ReadPanelPlan) before any widget is
 // made.
 int LoadPanelFromFile(const QString &path, int resource, QString *error);
 
 // Builds a checked panel as a hidden top-level window; returns its handle.
-int BuildPanel(const PanelSpec &spec);
+int BuildPanel(const PanelPlan &plan);

@@ -1,4 +1,4 @@
-#include "platform/panel_spec.h"
+#include "platform/panel_plan.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,10 +28,10 @@ constexpr TypeName kTypes[] = {
 
 class ControlChecker {
 public:
-    ControlChecker(PanelSpec &panel, QString *error) : panel_(panel), error_(error) {}
+    ControlChecker(PanelPlan &panel, QString *error) : panel_(panel), error_(error) {}
 
     bool add(const QJsonObject &o) {
-        ControlSpec c;
+        ControlPlan c;
         c.entry = o;
         const QString kindName = o.value("kind").toString();
         bool kindKnown = false;
@@ -67,7 +67,7 @@ public:
 
     bool has(int id) const {
         return std::any_of(panel_.controls.begin(), panel_.controls.end(),
-                           [id](const ControlSpec &c) { return c.id == id; });
+                           [id](const ControlPlan &c) { return c.id == id; });
     }
 
 private:
@@ -76,7 +76,7 @@ private:
         return false;
     }
 
-    bool configureType(ControlSpec &c, const QJsonObject &o) {
+    bool configureType(ControlPlan &c, const QJsonObject &o) {
         switch (c.kind) {
             case CtrlKind::Numeric: {
                 const QString t = o.value("type").toString("int");
@@ -107,7 +107,7 @@ private:
 
     // The port table is read when the ring is built (it always lists at
     // least one entry); a ring of its own items needs one at least.
-    bool configureItems(ControlSpec &c, const QJsonObject &o) {
+    bool configureItems(ControlPlan &c, const QJsonObject &o) {
         if (o.value("items").toString() == QLatin1String("ports")) {
             c.portList = true;
             return true;
@@ -120,13 +120,13 @@ private:
         return true;
     }
 
-    PanelSpec &panel_;
+    PanelPlan &panel_;
     QString *error_;
 };
 
 }  // namespace
 
-int ParsePanelSpec(const QByteArray &text, const QString &source, int resource, PanelSpec *spec, QString *error) {
+int ReadPanelPlan(const QByteArray &text, const QString &source, int resource, PanelPlan *plan, QString *error) {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
     if (doc.isNull()) {
@@ -142,22 +142,22 @@ int ParsePanelSpec(const QByteArray &text, const QString &source, int resource, 
         return UIE_BadPanel;
     }
 
-    *spec = PanelSpec();
-    spec->resource = resource;
-    spec->title = panel.value("title").toString();
-    spec->width = panel.value("width").toInt(800);
-    spec->height = panel.value("height").toInt(600);
+    *plan = PanelPlan();
+    plan->resource = resource;
+    plan->title = panel.value("title").toString();
+    plan->width = panel.value("width").toInt(800);
+    plan->height = panel.value("height").toInt(600);
     const QString cb = panel.value("callback").toString();
     if (!cb.isEmpty()) {
         bool found = false;
-        spec->callback = LookupPanelCallback(cb, &found);
+        plan->callback = LookupPanelCallback(cb, &found);
         if (!found) {
             *error = QStringLiteral("panel %1: unknown callback \"%2\"").arg(resource).arg(cb);
             return UIE_BadPanel;
         }
     }
 
-    ControlChecker checker(*spec, error);
+    ControlChecker checker(*plan, error);
     bool ok = true;
     for (const QJsonValue &c : panel.value("controls").toArray())
         if (!checker.add(c.toObject())) { ok = false; break; }

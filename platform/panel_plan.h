@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-struct ControlSpec {
+struct ControlPlan {
     QJsonObject entry;  // position, size, caption, colours, font, plot set-up
     CtrlKind kind = CtrlKind::TextMsg;
     QString name;  // empty for an anonymous decoration or label
@@ -30,12 +30,12 @@ struct ControlSpec {
     std::vector<std::pair<QString, double>> items;  // a ring's own items, never empty
 };
 
-struct PanelSpec {
+struct PanelPlan {
     int resource = 0;
     QString title;
     int width = 800, height = 600;
     PanelCallbackPtr callback = nullptr;
-    std::vector<ControlSpec> controls;  // in the file's order
+    std::vector<ControlPlan> controls;  // in the file's order
     int nextDynamicId = 10000;          // the id after the anonymous controls'
 };
 
@@ -45,4 +45,4 @@ struct PanelSpec {
 // panel callback) or UIE_BadControl (a control the program does not know,
 // twice, of an unknown kind or value type, with min above max, a ring
 // without items, an unknown callback, or a registered control missing).
-int ParsePanelSpec(const QByteArray &text, const QString &source, int resource, PanelSpec *spec, QString *error);
+int ReadPanelPlan(const QByteArray &text, const QString &source, int resource, PanelPlan *plan, QString *error);
