@@ -3,6 +3,7 @@
 #include "calibration/popup.h"
 #include "link/serial_link.h"
 #include "live/gui.h"
+#include "live/record.h"
 #include "parameters/parameters.h"
 #include "platform/registry.h"
 #include "shell/RUZUROZezud20.h"
@@ -54,6 +55,8 @@ const ControlBinding kControls[] = {
     RAVOR_CONTROL(kMainPanelResource, PANEL_STRIPCHART),
     RAVOR_CONTROL(kMainPanelResource, PANEL_TOGGBTN_Zoom),
     RAVOR_CONTROL(kMainPanelResource, PANEL_VIDEOGRAPH),
+    RAVOR_CONTROL(kMainPanelResource, PANEL_TOGGBTN_Record),
+    RAVOR_CONTROL(kMainPanelResource, PANEL_RecordCount),
     RAVOR_CONTROL(kPopupPanelResource, POPUP_HWTEXT),
     RAVOR_CONTROL(kPopupPanelResource, POPUP_NUMGain),
     RAVOR_CONTROL(kPopupPanelResource, POPUP_NUMSlope),
@@ -97,6 +100,7 @@ const CallbackBinding kCallbacks[] = {
     RAVOR_CTRL_CALLBACK(CC_NEDITTeach),
     RAVOR_CTRL_CALLBACK(CC_NEDITTolerance),
     RAVOR_CTRL_CALLBACK(CC_BTNVideo),
+    RAVOR_CTRL_CALLBACK(CC_TOGGBTN_Record),
     RAVOR_CTRL_CALLBACK(CC_NEDITEdgeLeft),
     RAVOR_CTRL_CALLBACK(CC_NEDITEdgeRight),
     RAVOR_CTRL_CALLBACK(CC_ActivateCalibration),
