@@ -1,6 +1,7 @@
 // The run frame: the sensor's answer to command 8, taken from pp into the
 // live variables.
 #include "live/gui.h"
+#include "live/record.h"
 
 namespace ravor {
 
@@ -20,6 +21,7 @@ void CopyRunFrame(int count) {
     if (count > 11) anaMax = pp[11];
     if (count > 12) anaMin = pp[12];
     if (count > 13) in0 = pp[13];
+    RecordRunFrame();
 }
 
 }  // namespace ravor

@@ -3,6 +3,7 @@
 #include "calibration/popup.h"
 #include "link/serial_link.h"
 #include "live/gui.h"
+#include "live/record.h"
 #include "parameters/parameters.h"
 #include "platform/registry.h"
 #include "shell/RUZUROZezud20.h"

@@ -23,6 +23,7 @@
     X(CC_NEDITTeach) \
     X(CC_NEDITTolerance) \
     X(CC_BTNVideo) \
+    X(CC_TOGGBTN_Record) \
     X(CC_NEDITEdgeLeft) \
     X(CC_NEDITEdgeRight) \
     X(CC_ActivateCalibration) \

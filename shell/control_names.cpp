@@ -49,6 +49,8 @@ const ControlBinding kControls[] = {
     RAVOR_CONTROL(kMainPanelResource, PANEL_STRIPCHART),
     RAVOR_CONTROL(kMainPanelResource, PANEL_TOGGBTN_Zoom),
     RAVOR_CONTROL(kMainPanelResource, PANEL_VIDEOGRAPH),
+    RAVOR_CONTROL(kMainPanelResource, PANEL_TOGGBTN_Record),
+    RAVOR_CONTROL(kMainPanelResource, PANEL_RecordCount),
     RAVOR_CONTROL(kPopupPanelResource, POPUP_HWTEXT),
     RAVOR_CONTROL(kPopupPanelResource, POPUP_NUMGain),
     RAVOR_CONTROL(kPopupPanelResource, POPUP_NUMSlope),

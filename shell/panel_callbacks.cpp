@@ -1,6 +1,7 @@
 // Callbacks of the two panels and of the Para II toggle.
 #include "link/request_exchange.h"
 #include "link/serial_link.h"
+#include "live/record.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "shell/RUZUROZezud20.h"
@@ -12,6 +13,7 @@ int CC_PANEL(int, int event, void *, int, int) {
         stop_flag = 1;
         CloseCom(com);
         LineChanged();  // a loop still waiting for an answer on it stops waiting
+        EndRecording();
         QuitUserInterface(0);
     }
     return 0;

@@ -45,6 +45,8 @@ enum MainPanelControl {
     PANEL_STRIPCHART,
     PANEL_TOGGBTN_Zoom,
     PANEL_VIDEOGRAPH,
+    PANEL_TOGGBTN_Record,
+    PANEL_RecordCount,
 };
 
 enum PopupPanelControl {

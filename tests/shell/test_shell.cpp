@@ -231,7 +231,7 @@ private slots:
 
     void everyControlHasItsCaptionAsAccessibleName() {
         for (int panel : {pHandle, pPopup}) {
-            const int last = panel == pHandle ? int(PANEL_VIDEOGRAPH) : int(POPUP_NUMFitIntercept);
+            const int last = panel == pHandle ? int(PANEL_RecordCount) : int(POPUP_NUMFitIntercept);
             for (int id = 1; id <= last; ++id) {
                 QWidget *w = GetCtrlWidget(panel, id);
                 QVERIFY2(w, qPrintable(QString("control %1 of panel %2").arg(id).arg(panel)));

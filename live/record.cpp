@@ -1,0 +1,153 @@
+// The Record toggle and the lines of a recording. Each line is written
+// whole with one write(2) as its frame is taken, so that everything up to
+// the last frame is with the OS at once (a crash of the program loses
+// nothing; no fsync, which would cost a disk flush per frame); the count
+// on the panel follows at most four times a second.
+#include "live/record.h"
+
+#include "link/serial_link.h"
+#include "live/gui.h"
+#include "live/line_file.h"
+#include "platform/file_select.h"
+#include "platform/userint.h"
+#include "shell/RUZUROZezud20.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace ravor {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr auto kCountEvery = std::chrono::milliseconds(250);
+
+// Each live value with its unit; a word the sensor gives no unit is written
+// as it came ([word]). The file is UTF-8.
+const std::string kHeader =
+    "time,seconds [s],Ledge [pixel],Redge [pixel],Mvalue [pixel],umValue [µm],tVal [pixel],tTol [pixel],"
+    "edcnt [edges],mvstart [word],mvend [word],pixdelta [word],anaMax [word],anaMin [word],in0 [word]\n";
+
+struct Recording {
+    LineFile file;
+    unsigned lines = 0;
+    Clock::time_point start, countShown;
+};
+Recording recording;
+std::string lastFolder;  // of the last file chosen
+
+// A text box rather than a numeric readout: screen readers read its text
+// as its value, under its caption.
+void ShowCount() {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", recording.lines);
+    SetCtrlVal(pHandle, PANEL_RecordCount, text);
+    recording.countShown = Clock::now();
+}
+
+// Wall-clock time (ISO 8601, local, with milliseconds and offset), seconds
+// since the start, then the live variables. Returns the length, "\n" included.
+int FormatLine(char *out, std::size_t size) {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    std::tm local{};
+    localtime_r(&wall.tv_sec, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    const long offset = local.tm_gmtoff;
+    const long minutes = (offset < 0 ? -offset : offset) / 60;
+    const double seconds = std::chrono::duration<double>(Clock::now() - recording.start).count();
+    return std::snprintf(out, size, "%s.%03ld%c%02ld:%02ld,%.3f,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u\n", date,
+                         wall.tv_nsec / 1000000, offset < 0 ? '-' : '+', minutes / 60, minutes % 60, seconds,
+                         unsigned{Ledge}, unsigned{Redge}, unsigned{Mvalue}, umValue, unsigned{tVal}, unsigned{tTol},
+                         unsigned{edcnt}, unsigned{mvstart}, unsigned{mvend}, unsigned{pixdelta}, unsigned{anaMax},
+                         unsigned{anaMin}, unsigned{in0});
+}
+
+std::string ProposedName() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char name[48];
+    std::strftime(name, sizeof name, "ravor-%Y%m%d-%H%M%S.csv", &local);
+    return name;
+}
+
+std::string ProposedFolder() {
+    if (!lastFolder.empty()) return lastFolder;
+    const char *home = std::getenv("HOME");
+    return home && *home ? home : proj_dir;
+}
+
+void Refuse(int panel, int control, const std::string &why) {
+    SetCtrlVal(panel, control, 0);
+    ShowStatusText(("Recording not started: " + why).c_str());
+}
+
+void StartRecording(int panel, int control) {
+    char path[1024];
+    const int chosen = FileSelectPopup(ProposedFolder().c_str(), ProposedName().c_str(), "*.csv",
+                                       "Record run frames to a CSV file", VAL_SAVE_BUTTON, /*restrictDirectory*/ 0,
+                                       /*restrictExtension*/ 1, /*allowCancel*/ 1, /*allowMakeDirectory*/ 1, path,
+                                       sizeof path);
+    if (chosen == VAL_NO_FILE_SELECTED) {
+        SetCtrlVal(panel, control, 0);
+        return;
+    }
+    if (chosen < 0) {
+        Refuse(panel, control, chosen == kFileSelectPathTooLong ? "the path is too long" : "the file dialog failed");
+        return;
+    }
+    const std::string file = path;
+    if (const auto slash = file.rfind('/'); slash != std::string::npos) lastFolder = file.substr(0, slash + 1);
+
+    // A file-size limit then fails the write (EFBIG) instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (const std::string why = recording.file.open(path, kHeader); !why.empty()) {
+        Refuse(panel, control, why);
+        return;
+    }
+    recording.lines = 0;
+    recording.start = Clock::now();
+    ShowCount();
+}
+
+void FinishRecording(const char *why) {
+    if (!recording.file.isOpen()) return;
+    recording.file.close();
+    SetCtrlVal(pHandle, PANEL_TOGGBTN_Record, 0);
+    ShowCount();
+    if (why) ShowStatusText((std::string("Recording stopped: ") + why).c_str());
+}
+}  // namespace
+
+int CC_TOGGBTN_Record(int panel, int control, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    int on = 0;
+    GetCtrlVal(panel, control, &on);
+    if (on == 0) EndRecording();
+    else if (!recording.file.isOpen()) StartRecording(panel, control);
+    return 0;
+}
+
+void RecordRunFrame() {
+    // rx_flag: the answer to the last request is in. Without it (a video
+    // pass after a time-out) the copy holds the frame before once more.
+    if (!recording.file.isOpen() || rx_flag != 1) return;
+    char line[256];
+    const int size = FormatLine(line, sizeof line);
+    if (size <= 0 || static_cast<std::size_t>(size) >= sizeof line) return;  // never: the widest line has under 130 characters
+    if (const int error = recording.file.append(line, static_cast<std::size_t>(size))) {
+        FinishRecording(ErrorText(error));
+        return;
+    }
+    ++recording.lines;
+    if (Clock::now() - recording.countShown >= kCountEvery) ShowCount();
+}
+
+void EndRecording() { FinishRecording(nullptr); }
+
+}  // namespace ravor
