@@ -7,6 +7,7 @@
 #include "platform/utility.h"
 #include "shell/RUZUROZezud20.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -71,9 +72,9 @@ bool ChooseFile(const ExportedGraph &graph, const char *what, const char *extens
     }
     if (result <= 0) return false;
     if (const char *slash = std::strrchr(path, '/')) {
-        const std::size_t n = static_cast<std::size_t>(slash - path);
+        const std::size_t n = std::max<std::size_t>(static_cast<std::size_t>(slash - path), 1);  // "/name": "/"
         std::memcpy(lastFolder, path, n);
-        lastFolder[n == 0 ? 1 : n] = '\0';  // "/name" lies in "/"
+        lastFolder[n] = '\0';
     }
     return true;
 }
