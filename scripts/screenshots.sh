@@ -28,7 +28,7 @@ import -window root -crop 1180x780+0+0 +repage docs/file-dialog.png
 xdotool key Escape                     # cancelled: nothing written
 sleep 0.5
 xdotool mousemove 40 203 click 1       # back to RAM
-xdotool mousemove 450 121 click 1      # Run
+xdotool mousemove 440 121 click 1      # Run
 sleep 7                                # the strip chart fills with the last 100 frames
 import -window root -crop 1180x780+0+0 +repage docs/main-panel-running.png
 xdotool mousemove 700 560 click 3      # right click on the strip chart: its save menu
@@ -36,9 +36,9 @@ sleep 1
 import -window root -crop 780x330+390+400 +repage docs/export-menu.png
 xdotool key Escape                     # menu closed, nothing saved
 sleep 0.5
-xdotool mousemove 560 121 click 1      # Stop
+xdotool mousemove 528 121 click 1      # Stop
 sleep 0.5
-xdotool mousemove 670 121 click 1      # Video: the CCD line and its threshold
+xdotool mousemove 616 121 click 1      # Video: the CCD line and its threshold
 sleep 4
 import -window root -crop 1180x780+0+0 +repage docs/video-view.png
 xdotool mousemove 318 114 click 1      # Para II: the popup opens over the main panel

@@ -2,10 +2,13 @@
 // loop, the simulated sensor on its pseudo-terminal, paced at 19200 baud and
 // unpaced. Prints frames per second against the line limit, CPU of this
 // process while live, the turnaround from an answer to the next request,
-// and the cost of one bar-graph plus strip-chart redraw.
+// the cost of one bar-graph plus strip-chart redraw, and what recording
+// every frame to a CSV file costs.
 #include "bench/live/bench_support.h"
 #include "link/com232.h"
 #include "live/gui.h"
+#include "live/record.h"
+#include "platform/file_select.h"
 #include "platform/graph_view.h"
 #include "platform/observe.h"
 #include "platform/rs232.h"
@@ -26,6 +29,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -234,6 +239,62 @@ private:
     std::atomic<bool> quit_{false};
 };
 
+// Starts a recording into path through the Record toggle, the dialog
+// answered by the bench.
+void RecordInto(const std::string &path) {
+    SetFileSelectHandler([path](const FileSelectRequest &, std::string *chosen) {
+        *chosen = path;
+        return int(VAL_NEW_FILE_SELECTED);
+    });
+    SetCtrlVal(pHandle, PANEL_TOGGBTN_Record, 1);
+    CC_TOGGBTN_Record(pHandle, PANEL_TOGGBTN_Record, EVENT_COMMIT, nullptr, 0, 0);
+}
+
+long LinesIn(const std::string &path) {
+    std::ifstream file(path);
+    return std::count(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>(), '\n');
+}
+
+// The paced run loop recording every frame, then one line's cost alone.
+void BenchRecord(double seconds) {
+    char folderTemplate[] = "/tmp/ravor-bench-XXXXXX";
+    const char *folder = mkdtemp(folderTemplate);
+    QProcess sim;
+    const QString device = StartSim(sim, {});
+    if (!folder || device.isEmpty() || !OpenPortAt(device)) {
+        std::printf("simulated sensor or temporary folder not available\n\n");
+        return;
+    }
+    const std::string path = std::string(folder) + "/run.csv";
+    RecordInto(path);
+    const LoopFigures f = RunLoopFor(seconds);
+    EndRecording();
+    CloseCom(com);
+    StopSim(sim);
+    PrintLoop("Simulated sensor, paced at 19200 baud, every frame recorded to a CSV file:", f);
+    std::printf("  %ld lines under the header for %d frames taken\n", LinesIn(path) - 1, f.frames);
+
+    const std::string alone = std::string(folder) + "/alone.csv";
+    RecordInto(alone);
+    constexpr int kLines = 20000;
+    rx_flag = 1;  // every copy is of a frame just taken
+    const double cpu0 = CpuSeconds(), t0 = Now();
+    for (int i = 0; i < kLines; ++i) {
+        pp[2] = static_cast<unsigned short>(400 + i % 200);
+        CopyRunFrame(kRunLoopWords);
+    }
+    const double wall = Now() - t0, cpu = CpuSeconds() - cpu0;
+    rx_flag = 0;
+    EndRecording();
+    const double perLine = wall / kLines;
+    std::printf("  one line alone (frame copy, format, write): %.1f us wall, %.1f us CPU = %.3f %% of a frame's line "
+                "time (37.5 ms); %ld lines\n\n",
+                perLine * 1e6, cpu / kLines * 1e6, 100.0 * perLine / 0.0375, LinesIn(alone) - 1);
+    std::remove(path.c_str());
+    std::remove(alone.c_str());
+    rmdir(folder);
+}
+
 void BenchRedraw() {
     auto *bar = qobject_cast<PlotView *>(GetCtrlWidget(pHandle, PANEL_BARGRAPH));
     auto *strip = qobject_cast<PlotView *>(GetCtrlWidget(pHandle, PANEL_STRIPCHART));
@@ -279,7 +340,8 @@ void BenchRedraw() {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Arguments: seconds per run (default 10), then which parts to run:
-    // paced, unpaced, stray, video100, video400, wire, redraw (default all).
+    // paced, unpaced, stray, video100, video400, wire, record, redraw (default
+    // all).
     double seconds = 10.0;
     if (argc > 1) seconds = std::max(1.0, std::atof(argv[1]));
     const auto wanted = [argc, argv](const char *part) {
@@ -352,6 +414,7 @@ int main(int argc, char **argv) {
                     s.median, s.p99, s.max, s.n);
     }
 
+    if (wanted("record")) BenchRecord(seconds);
     if (wanted("redraw")) BenchRedraw();
     return 0;
 }
