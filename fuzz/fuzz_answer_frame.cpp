@@ -10,11 +10,17 @@
 #include "link/frame.h"
 #include "link/frame_codec.h"
 #include "live/gui.h"
+#include "live/record.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+// Taking a run frame also appends it to a running recording; that needs the
+// panels and a file and is tested on its own (test_record). Here no recording
+// runs.
+void ravor::RecordRunFrame() {}
 
 namespace {
 
