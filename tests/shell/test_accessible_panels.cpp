@@ -109,7 +109,7 @@ private slots:
             "COM port", "Para II", "RAM", "EEPROM", "File", "Get", "Send", "Power", "RS-232 mode", "Polarity",
             "Evaluation mode", "Evaluation hardware", "Video threshold", "Setpoint [pixel]", "Tolerance [pixel]",
             "Left edge limit [pixel]", "Right edge limit [pixel]", "Teach setpoint", "Reset analog max/min",
-            "Analog mode", "Run", "Stop", "Video", "Zoom", "Status"};
+            "Analog mode", "Run", "Stop", "Video", "Record", "Frames recorded", "Zoom", "Status"};
         QWidget *first = GetCtrlWidget(pHandle, PANEL_DropDCom);
         QVERIFY(Focus(first));
         QStringList seen;
@@ -124,6 +124,7 @@ private slots:
         }
         QCOMPARE(seen.mid(0, expected.size()), expected);
         QCOMPARE(seen.last(), expected.first());  // round again
+
     }
 
     // On shows the popup panel, off hides it, whichever way the toggle is
