@@ -19,10 +19,11 @@
 
 namespace {
 
-std::string WordsText(const unsigned char (&request)[protocol::kFrameBytes]) {
+// The data words of a frame (request or answer), for the log.
+std::string WordsText(const unsigned char *frame) {
     std::string out;
     for (int i = 0; i < protocol::kDataWords; ++i)
-        out += (i ? " " : "") + std::to_string(frame::GetWord(request + 4, i));
+        out += (i ? " " : "") + std::to_string(frame::GetWord(frame + 4, i));
     return out;
 }
 
@@ -102,10 +103,13 @@ int main(int argc, char **argv) {
                 stream.push_back(static_cast<unsigned char>(garbageByte(garbageSource)));
             stream.insert(stream.end(), reply.bytes.begin(), reply.bytes.end());
             stream.insert(stream.end(), static_cast<std::size_t>(options.extraBytes), 0xEE);
-            stream.resize(device.BytesToSend(stream.size()));
+            const std::size_t whole = stream.size();
+            stream.resize(device.BytesToSend(whole));
             const std::size_t sent = writer.Send(device.Master(), stream, received);
-            log("tx " + reply.what + " (" + std::to_string(sent) + " of " +
-                std::to_string(stream.size()) + " bytes)");
+            // A frame that went out whole is logged with its words.
+            const bool wholeFrame = sent == whole && reply.bytes.size() == protocol::kFrameBytes;
+            log("tx " + reply.what + " (" + std::to_string(sent) + " of " + std::to_string(stream.size()) +
+                " bytes)" + (wholeFrame ? " words " + WordsText(reply.bytes.data()) : ""));
             device.AnswerSent(sim::StopRequested);
             if (!device.Present()) {
                 // Unplugged: what it had of the next requests is gone with it.

@@ -196,7 +196,9 @@ Line:
                        19200-baud line time (520.83 us a byte): a request
                        counts only 36 byte times after its first byte, and
                        every answer byte leaves at the line rate
-  --verbose            log every request and answer on stderr
+  --verbose            log every request and answer on stderr, with the data
+                       words of each request and of each answer frame sent
+                       whole
 
 Object in the beam (pixels are numbered 1..pixels):
   --pixels N           pixels of the CCD line (16..8192, default 1024)
