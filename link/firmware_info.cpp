@@ -31,7 +31,7 @@ int GetVERSIONInfo() {
     if (outcome.timedOut) SetStatus("Timeout - reading firmware info!");
 
     szVersion[0] = '\0';
-    ReadPolledAnswer(outcome.waiting);
+    ReadPolledAnswer(outcome);
     if (nBytesR == kFirmwareBytes) {
         if (pcbtype == kWordBoard) {
             int codes[kFirmwareBytes / 2];

@@ -18,7 +18,11 @@ void ReceiveNotificationOn() {
 }
 
 int WritePolledRequest(int command, const unsigned short *words) {
+    // Nothing marks where a block or the firmware text begins: bytes of an
+    // earlier answer would be taken as its first ones.
+    DropStrayAnswer();
     FlushQueues();
+    DropTrailingBytes();
     const int written = WriteFrameOf(command, words);
     LineTaken();
     return written;
@@ -28,6 +32,7 @@ PolledOutcome AwaitPolledAnswer(const PolledWait &wait) {
     const ExchangeWaitScope scope;
     const unsigned port = PortChanges();
     PolledOutcome outcome;
+    outcome.expected = wait.bytes;
     tstart = Timer();
     for (;;) {
         if (wait.pumpEvents) ProcessSystemEvents();
@@ -47,9 +52,10 @@ PolledOutcome AwaitPolledAnswer(const PolledWait &wait) {
     }
 }
 
-int ReadPolledAnswer(int waiting) {
-    const int count = std::clamp(waiting, 0, kBufferSize);
+int ReadPolledAnswer(const PolledOutcome &outcome) {
+    const int count = std::clamp(outcome.waiting, 0, kBufferSize);
     nBytesR = count > 0 ? ComRd(com, reinterpret_cast<char *>(szReadBuf), count) : 0;
+    if (outcome.timedOut) AnswerGivenUp(outcome.expected - std::max(nBytesR, 0));
     return nBytesR;
 }
 

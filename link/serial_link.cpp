@@ -8,6 +8,8 @@
 #include "platform/userint.h"
 #include "shell/RUZUROZezud20.h"
 
+#include <algorithm>
+
 namespace ravor {
 
 const char *OpenErrorText(int code) {
@@ -51,6 +53,12 @@ void RX_Receive_Function(int /*portNumber*/, int mask, void * /*callbackData*/) 
     unsigned char waiting[kBufferSize];
     const int n = ComPeek(com, reinterpret_cast<char *>(waiting), kBufferSize);
     if (n < protocol::kFrameBytes) return;
+    if (StrayAnswerOwed()) {
+        // A late answer, or the rest of one given up on: no request's.
+        ComRd(com, reinterpret_cast<char *>(waiting), n);
+        StrayBytesDropped(n);
+        return;
+    }
     const int at = frame::FindSync(waiting, n, protocol::kAnswerSync);
     if (at > 0) {
         ComRd(com, reinterpret_cast<char *>(waiting), at);  // waiting already: no wait
@@ -61,6 +69,7 @@ void RX_Receive_Function(int /*portNumber*/, int mask, void * /*callbackData*/) 
     rx_flag = 1;
     graphrefresh = 1;
     AnswerTaken();
+    if (n - std::max(at, 0) > protocol::kFrameBytes) TrailingBytesSeen();
     FlushInQ(com);  // whatever came beyond the frame
 }
 
@@ -88,9 +97,11 @@ int CheckComLine(int /*port*/) {  // every caller passes com, which the exchange
 int CC_DropDCom(int panel, int control, int event, void *, int, int) {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
     stop_flag = 1;  // a running live loop ends
+    int chosen = com;
+    GetCtrlVal(panel, control, &chosen);
     CloseCom(com);
-    LineChanged();
-    GetCtrlVal(panel, control, &com);
+    LineChanged(chosen == com);
+    com = chosen;
     ShowStatusText("Init COM-Port ...");
     InitRS232(com);
     return 0;

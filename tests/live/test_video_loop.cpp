@@ -177,6 +177,7 @@ private slots:
         safety.reset();
         stop_flag = 1;
         CloseCom(com);
+        LineChanged();  // as the program closes a port: nothing of this test's line is awaited
         sim.reset();
         SetCtrlVal(pHandle, PANEL_DropDCom, 1);
     }
