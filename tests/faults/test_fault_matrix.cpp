@@ -350,7 +350,10 @@ private slots:
         checkTexts(fault, e, shown.texts, final, textBefore, firmwareCount, blockCount, faults);
         const qint64 stallBound = e == kConnect || e == kPortChange ? 2500 : 100;
         if (longestStall > stallBound)
-            faults << QString("the window handled no events for %1 ms (bound %2 ms)").arg(longestStall).arg(stallBound);
+            faults << QString("the window handled no events for %1 ms (bound %2 ms; %3 ms more the machine held it)")
+                          .arg(longestStall)
+                          .arg(stallBound)
+                          .arg(stall.machineShare());
         if (!idle) faults << "a loop or a request is still under way";
         checkVariables(e, before, after, drawn, exchanges, faults);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n   ") + "\n   texts: " + shown.texts.join(" | ")));
