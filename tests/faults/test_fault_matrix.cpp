@@ -160,7 +160,7 @@ const FaultRow kRows[] = {
     {Group::kGarbled, "sensor answers", {}, {}},
     // Passes the link check, then answers nothing.
     {Group::kSilent, "mute", {"--mute", "1,2,3,4,6,7,8,9,10,11,12"}, Silent(true)},
-    // A dead line: nothing ever answers.
+    // A dead line: the requests are taken off it, nothing ever answers.
     {Group::kSilent, "dead", {"--mute", "all"}, Silent(false)},
     {Group::kGarbled, "bad sync", {"--echo-sync", "1234"}, {{kLinkCheck, {kBadSync}}, {kPortChange, {kInitPort, kBadSync}}}},
     // The hardware answer does not repeat its command: the connect sequence
@@ -402,7 +402,7 @@ private:
         clock.start();
         while (!QFileInfo(linkPath).isSymLink() && clock.elapsed() < 3000) QTest::qWait(10);
         CloseCom(com);
-        LineChanged();
+        LineChanged(/*samePortAgain*/ true);
         return OpenSimPort(linkPath);
     }
 
