@@ -27,7 +27,7 @@ int GetVERSIONInfo() {
     if (outcome.timedOut) SetStatus("Timeout - reading firmware info!");
 
     szVersion[0] = '\0';
-    ReadPolledAnswer(outcome.waiting);
+    ReadPolledAnswer(outcome);
     if (nBytesR == kFirmwareBytes) {
         char text[kFirmwareBytes];
         DecodeFirmwareText(szReadBuf, pcbtype, text);

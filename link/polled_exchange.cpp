@@ -16,7 +16,11 @@ void ReceiveNotificationOn() {
 }
 
 int WritePolledRequest(int command, const unsigned short *words) {
+    // Nothing marks where a block or the firmware text begins: bytes of an
+    // earlier answer would be taken as its first ones.
+    DropStrayAnswer();
     FlushQueues();
+    DropTrailingBytes();
     const int written = WriteFrameOf(command, words);
     LineTaken();
     return written;
@@ -26,6 +30,7 @@ PolledOutcome AwaitPolledAnswer(const PolledWait &wait) {
     const ExchangeWaitScope scope;
     const unsigned port = PortChanges();
     PolledOutcome outcome;
+    outcome.expected = wait.bytes;
     tstart = Timer();
     for (;;) {
         if (wait.pumpEvents) ProcessSystemEvents();
@@ -45,9 +50,10 @@ PolledOutcome AwaitPolledAnswer(const PolledWait &wait) {
     }
 }
 
-int ReadPolledAnswer(int waiting) {
-    const int count = PolledReadCount(waiting);
+int ReadPolledAnswer(const PolledOutcome &outcome) {
+    const int count = PolledReadCount(outcome.waiting);
     nBytesR = count > 0 ? ComRd(com, reinterpret_cast<char *>(szReadBuf), count) : 0;
+    if (outcome.timedOut) AnswerGivenUp(outcome.expected - std::max(nBytesR, 0));
     return nBytesR;
 }
 

@@ -22,14 +22,16 @@ struct PolledWait {
 };
 
 struct PolledOutcome {
+    int expected = 0;         // the answer's length
     int waiting = 0;          // bytes waiting at the last query (negative: port not open)
     bool timedOut = false;    // more than the limit passed
     bool superseded = false;  // the port was changed or closed meanwhile
 };
 
-// Lets output still leaving go out, flushes the queues and writes the
-// request for `command` with the given data words (pp for the firmware
-// text, the block request's own for the video blocks). Returns nBytesW.
+// Lets output still leaving go out, lets a stray answer settle, drops bytes
+// still trailing the last answer, flushes the queues and writes the request
+// for `command` with the given data words (pp for the firmware text, the
+// block request's own for the video blocks). Returns nBytesW.
 int WritePolledRequest(int command, const unsigned short *words);
 
 // Notes tstart and polls the input queue until `bytes` wait or the time
@@ -42,7 +44,8 @@ inline int PolledReadCount(int waiting) { return std::clamp(waiting, 0, kBufferS
 
 // One read of the bytes the last query found waiting into szReadBuf from
 // byte 0 (PolledReadCount of them); the count read goes to nBytesR (0 when
-// nothing waited).
-int ReadPolledAnswer(int waiting);
+// nothing waited). After a time-out the rest of the answer is a stray one
+// (AnswerGivenUp).
+int ReadPolledAnswer(const PolledOutcome &outcome);
 
 }  // namespace ravor

@@ -9,6 +9,10 @@
 // - a request written while an earlier request's answer is still on its way
 //   (a live loop stopped a moment ago, or a loop inside which this request
 //   runs) first lets that answer come in, so it is never taken as this one's;
+// - an answer given up on (its wait timed out) may still come, late or in
+//   the rest of its pieces: until the line has settled, what comes is
+//   dropped, never taken as an answer, and the next request is written only
+//   once it has (DropStrayAnswer);
 // - a port change, or a request written from inside a wait, supersedes the
 //   waiting request: its wait ends at once, without an outcome of its own.
 #pragma once
@@ -42,9 +46,10 @@ int WriteFrameOf(int command, const unsigned short *words);
 // the input queue and whatever output could not leave.
 void FlushQueues();
 
-// A request: lets an answer still on its way come in, flushes both queues,
-// clears rx_flag and writes the frame for `command` built from pp. Returns
-// nBytesW. The caller notes tstart right after it (its wait does).
+// A request: lets an answer still on its way come in (and a stray one
+// settle), flushes both queues, clears rx_flag and writes the frame for
+// `command` built from pp as the caller left it. Returns nBytesW. The
+// caller notes tstart right after it (its wait does).
 int WriteRequest(int command);
 
 // Waits for the answer to the request just written, pumping events.
@@ -78,10 +83,43 @@ unsigned LineGeneration();
 // line has changed.
 void LetEarlierAnswerIn();
 
-// The port was changed or closed: nothing written before is answered on it.
-void LineChanged();
+// The port was changed or closed: nothing written before is answered on it
+// (a stray answer still comes on the same port opened again).
+void LineChanged(bool samePortAgain = false);
 
 // The receive notification took an answer frame.
 void AnswerTaken();
+
+// The wait for an answer of `bytesOwed` bytes has timed out (its bytes read
+// so far taken): what still comes of it is a stray answer.
+void AnswerGivenUp(int bytesOwed);
+
+// True while a stray answer may still come (until the next request, at most
+// kStrayAnswerWaitMost past the time-out): the receive notification then
+// drops what waits (StrayBytesDropped) instead of taking it for an answer.
+bool StrayAnswerOwed();
+void StrayBytesDropped(int count);
+
+// Before a request after a time-out: waits, pumping events, until the
+// answer given up on has come in whole, or kStrayAnswerWait has passed since
+// the time-out, and in either case no byte has come for kQuietLine (at most
+// kStrayAnswerWaitMost in all; at once when the port is gone); then drops
+// what came.
+void DropStrayAnswer();
+
+constexpr double kStrayAnswerWait = 0.5;      // seconds past its time-out a late answer is still awaited
+constexpr double kQuietLine = 0.1;            // seconds without a byte: the line has settled
+constexpr double kStrayAnswerWaitMost = 3.0;  // seconds: a line that never settles holds no longer
+
+// Before a polled request: bytes still trailing the last answer (noise
+// after it) would be read as the start of this one's. On a line that has
+// shown such bytes (TrailingBytesSeen: found waiting where no answer was
+// due), they are dropped until none has come for kTrailQuiet (at most
+// kTrailMost); elsewhere the input queue is only flushed.
+void DropTrailingBytes();
+void TrailingBytesSeen();
+
+constexpr double kTrailQuiet = 0.02;  // about 40 byte times at 19200 baud
+constexpr double kTrailMost = 0.1;
 
 }  // namespace ravor

@@ -8,6 +8,7 @@
 #include "platform/userint.h"
 #include "shell/RUZUROZezud20.h"
 
+
 namespace ravor {
 
 const char *OpenErrorText(int code) {
@@ -46,6 +47,12 @@ void RX_Receive_Function(int /*portNumber*/, int mask, void * /*callbackData*/) 
     // once all of it waits, so that every later answer is read in step.
     unsigned char waiting[kBufferSize];
     const int n = ComPeek(com, reinterpret_cast<char *>(waiting), kBufferSize);
+    if (n >= protocol::kFrameBytes && StrayAnswerOwed()) {
+        // A late answer, or the rest of one given up on: no request's.
+        ComRd(com, reinterpret_cast<char *>(waiting), n);
+        StrayBytesDropped(n);
+        return;
+    }
     const frame::AnswerStep step = frame::NextAnswerStep(waiting, n);
     if (step.drop > 0) ComRd(com, reinterpret_cast<char *>(waiting), step.drop);  // waiting already: no wait
     if (!step.take) return;  // called again once the rest is in
@@ -54,6 +61,7 @@ void RX_Receive_Function(int /*portNumber*/, int mask, void * /*callbackData*/) 
     rx_flag = 1;
     graphrefresh = 1;
     AnswerTaken();
+    if (n - step.drop > protocol::kFrameBytes) TrailingBytesSeen();
     FlushInQ(com);  // whatever came beyond the frame
 }
 
@@ -81,9 +89,11 @@ int CheckComLine(int /*port*/) {  // every caller passes com, which the exchange
 int CC_DropDCom(int panel, int control, int event, void *, int, int) {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
     stop_flag = 1;  // a running live loop ends
+    int chosen = com;
+    GetCtrlVal(panel, control, &chosen);
     CloseCom(com);
-    LineChanged();
-    GetCtrlVal(panel, control, &com);
+    LineChanged(chosen == com);
+    com = chosen;
     ShowStatusText("Init COM-Port ...");
     InitRS232(com);
     return 0;

@@ -36,7 +36,7 @@ void ReadBlock(const BlockRead &block, int start, const unsigned short (&words)[
     // there would wait for bytes that are not this answer's.
     if (outcome.superseded) return;
     if (outcome.timedOut) SetStatus(block.timeoutText);
-    ReadPolledAnswer(outcome.waiting);
+    ReadPolledAnswer(outcome);
     if (nBytesR == bytes) SetStatus(block.receivedText);
     DecodeVideoBlock(szReadBuf, nBytesR, block.samples, start, adcbuf);
     ShowStatus();

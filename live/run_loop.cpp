@@ -44,11 +44,13 @@ void PushRUN() {
     const LiveLoopScope scope;
     ShowLiveView(PANEL_STRIPCHART, PANEL_VIDEOGRAPH);
 
+    // Cleared before the first request: a Stop while it waits for the line
+    // (a stray answer settling) is kept.
+    stop_flag = 0;
     RequestRunFrame();
     if (nBytesW == protocol::kFrameBytes) ShowStatusText("Line Ok!");
     unsigned line = LineGeneration();
     tstart = Timer();
-    stop_flag = 0;
     graphrefresh = 0;
 
     do {
@@ -68,6 +70,7 @@ void PushRUN() {
         if (tdiff > TIMEOUT) {
             ShowStatusText("Timeout RS232-Line!");
             stop_flag = 1;
+            AnswerGivenUp(protocol::kFrameBytes);
             break;
         }
         ProcessSystemEvents();  // the receive notification and Stop run in here

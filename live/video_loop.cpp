@@ -45,8 +45,11 @@ void PushVIDEO() {
         if (frame == kTimedOut) {
             ShowStatusText("Timeout RS232-Line!");
             stop_flag = 1;  // this pass still reads and draws the line
+        } else {
+            // After a time-out the live values stay those of the frame
+            // before: pp may hold what this loop's request carried instead.
+            CopyRunFrame(kVideoLoopWords);
         }
-        CopyRunFrame(kVideoLoopWords);  // after a time-out: the frame before
 
         ReceiveNotificationOff(VideoBlockBytes());
         FlushQueues();

@@ -14,15 +14,16 @@ std::function<double()> &TimerSource() {
     return source;
 }
 
-double SteadySeconds() {
+}  // namespace
+
+double SteadyTimer() {
     static const auto origin = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
 }
-}  // namespace
 
 double Timer() {
     auto &source = TimerSource();
-    return source ? source() : SteadySeconds();
+    return source ? source() : SteadyTimer();
 }
 
 void SetTimerSource(std::function<double()> source) { TimerSource() = std::move(source); }

@@ -11,6 +11,10 @@ double Timer();
 // an empty function restores the steady clock.
 void SetTimerSource(std::function<double()> source);
 
+// Seconds from the steady clock, never replaced: for waits that follow the
+// bytes on the line in real time, not the time-outs a test sets the clock for.
+double SteadyTimer();
+
 // Waits without processing events.
 void Delay(double seconds);
 

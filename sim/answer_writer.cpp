@@ -17,10 +17,21 @@ std::size_t AnswerWriter::Write(int fd, const unsigned char *data, std::size_t c
     return done;
 }
 
+bool AnswerWriter::PauseUntil(Nanos t) {
+    // Long pauses (a late answer, a gap between pieces) are slept in slices,
+    // so that a stop is seen within one.
+    constexpr Nanos kSlice = 10 * kMillis;
+    while (Now() < t) {
+        if (Stopped()) return false;
+        SleepUntil(std::min(t, Now() + kSlice));
+    }
+    return !Stopped();
+}
+
 std::size_t AnswerWriter::Send(int fd, const std::vector<unsigned char> &bytes, Nanos ready) {
     Nanos start = std::max(ready, lineFreeAt_) + config_.lateMs * kMillis;
     if (config_.lateMs > 0) {
-        SleepUntil(start);
+        if (!PauseUntil(start)) return 0;
         if (listen_) listen_();
     }
     const std::size_t piece = config_.splitBytes > 0 ? static_cast<std::size_t>(config_.splitBytes)
@@ -30,11 +41,12 @@ std::size_t AnswerWriter::Send(int fd, const std::vector<unsigned char> &bytes, 
         const std::size_t count = std::min(piece, bytes.size() - at);
         if (at > 0) {
             start = std::max(start, Now()) + config_.splitGapMs * kMillis;
-            SleepUntil(start);
+            if (!PauseUntil(start)) break;
             if (listen_) listen_();
         }
         if (config_.paced) {
             for (std::size_t k = 0; k < count; ++k) {
+                if (Stopped()) break;
                 // A byte is on the far side once its stop bit is through.
                 SleepUntil(start + ByteTimes(static_cast<std::int64_t>(k + 1)));
                 sent += Write(fd, &bytes[at + k], 1);

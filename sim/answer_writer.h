@@ -21,9 +21,11 @@ struct WriterConfig {
 class AnswerWriter {
 public:
     // listen is called between bytes and pieces, so that requests arriving
-    // while an answer goes out are timed when they come.
-    AnswerWriter(const WriterConfig &config, std::function<void()> listen)
-        : config_(config), listen_(std::move(listen)) {}
+    // while an answer goes out are timed when they come; stopped is asked
+    // as often, and ends an answer part-way when it says so.
+    AnswerWriter(const WriterConfig &config, std::function<void()> listen,
+                 std::function<bool()> stopped = {})
+        : config_(config), listen_(std::move(listen)), stopped_(std::move(stopped)) {}
 
     // Sends bytes on fd; the first byte starts on the line at ready (or when
     // the previous answer has left, whichever is later) plus the lateness.
@@ -32,9 +34,13 @@ public:
 
 private:
     std::size_t Write(int fd, const unsigned char *data, std::size_t count);
+    // Sleeps until t, listening now and then; false when stopped meanwhile.
+    bool PauseUntil(Nanos t);
+    bool Stopped() const { return stopped_ && stopped_(); }
 
     WriterConfig config_;
     std::function<void()> listen_;
+    std::function<bool()> stopped_;
     Nanos lineFreeAt_ = 0;
 };
 

@@ -1,6 +1,5 @@
 // vivozi-sensor-sim: a simulated VIVOZI line-sensor on a pseudo-terminal.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -9,45 +8,22 @@
 #include <unistd.h>
 
 #include "sim/answer_writer.h"
+#include "sim/device_plug.h"
 #include "sim/eeprom_store.h"
 #include "sim/line_clock.h"
 #include "sim/options.h"
-#include "sim/pty_port.h"
 #include "sim/request_reader.h"
 #include "sim/sensor.h"
 #include "sim/sensor_model.h"
+#include "sim/stop_signals.h"
 
 namespace {
 
-constexpr sim::Nanos kHangupGrace = 200 * sim::kMillis;
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnStopSignal(int) { g_stop = 1; }
-
-// SIGINT and SIGTERM are blocked everywhere except inside the wait for
-// input, so an answer on its way always leaves whole before the exit.
-sigset_t InstallSignals() {
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-    sigset_t stopSignals, waitMask;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGTERM);
-    return waitMask;
-}
-
-std::string WordsText(const unsigned char (&request)[protocol::kFrameBytes]) {
+// The data words of a frame (request or answer), for the log.
+std::string WordsText(const unsigned char *frame) {
     std::string out;
     for (int i = 0; i < protocol::kDataWords; ++i)
-        out += (i ? " " : "") + std::to_string(frame::GetWord(request + 4, i));
+        out += (i ? " " : "") + std::to_string(frame::GetWord(frame + 4, i));
     return out;
 }
 
@@ -71,7 +47,7 @@ int main(int argc, char **argv) {
         if (verbose) std::fprintf(stderr, "sim: %s\n", line.c_str());
     };
 
-    const sigset_t waitMask = InstallSignals();
+    const sigset_t waitMask = sim::InstallStopSignals();
     // Byte times are 520 us: the default 50 us timer slack would blur them.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
@@ -79,42 +55,40 @@ int main(int argc, char **argv) {
     sim::SensorModel model(options.model);
     sim::Sensor sensor(options, model, eeprom);
 
-    sim::PtyPort port;
-    if (!port.Open(error)) {
+    sim::DevicePlug device(options, log);
+    if (!device.PlugIn(error)) {
         std::fprintf(stderr, "vivozi-sensor-sim: %s\n", error.c_str());
         return 1;
     }
-    sim::DeviceLink link;
-    if (!options.linkPath.empty() && !link.Make(options.linkPath, port.SlavePath(), error)) {
-        std::fprintf(stderr, "vivozi-sensor-sim: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("%s\n", port.SlavePath().c_str());
+    std::printf("%s\n", device.DevicePath().c_str());
     std::fflush(stdout);
-    log("serving " + port.SlavePath() + (options.paced ? " at 19200 baud line time" : " unpaced") +
+    log("serving " + device.DevicePath() + (options.paced ? " at 19200 baud line time" : " unpaced") +
         ", EEPROM file " + (eeprom.Path().empty() ? "none" : eeprom.Path()));
 
     sim::RequestReader reader(options.paced);
-    auto listen = [&port, &reader] {
-        if (!port.IsOpen()) return;
+    auto listen = [&device, &reader] {
+        if (!device.Present()) return;
         unsigned char buf[4096];
         ssize_t n;
-        while ((n = ::read(port.Master(), buf, sizeof buf)) > 0)
+        while ((n = ::read(device.Master(), buf, sizeof buf)) > 0)
             reader.Feed(buf, static_cast<std::size_t>(n), sim::Now());
     };
     sim::AnswerWriter writer({options.paced, options.splitBytes, options.splitGapMs, options.lateMs},
-                             listen);
+                             listen, sim::StopRequested);
     std::mt19937 garbageSource(options.model.seed ^ 0x9E3779B9u);
     std::uniform_int_distribution<int> garbageByte(1, 255);
 
     const sim::Nanos startTime = sim::Now();
-    long answers = 0;
     std::size_t droppedLogged = 0;
 
-    while (!g_stop) {
+    while (!sim::StopRequested()) {
+        if (!device.ReplugIfDue(error)) {
+            std::fprintf(stderr, "vivozi-sensor-sim: %s\n", error.c_str());
+            return 1;
+        }
         listen();
         unsigned char request[protocol::kFrameBytes];
-        while (!g_stop && port.IsOpen() && reader.Take(sim::Now(), request)) {
+        while (!sim::StopRequested() && device.Present() && reader.Take(sim::Now(), request)) {
             const sim::Nanos received = reader.LastReceivedAt();
             log("rx command " + std::to_string(frame::CommandOf(request)) + " words " +
                 WordsText(request));
@@ -129,17 +103,18 @@ int main(int argc, char **argv) {
                 stream.push_back(static_cast<unsigned char>(garbageByte(garbageSource)));
             stream.insert(stream.end(), reply.bytes.begin(), reply.bytes.end());
             stream.insert(stream.end(), static_cast<std::size_t>(options.extraBytes), 0xEE);
-            const std::size_t sent = writer.Send(port.Master(), stream, received);
-            log("tx " + reply.what + " (" + std::to_string(sent) + " of " +
-                std::to_string(stream.size()) + " bytes)");
-            ++answers;
-            if (options.hangupAfter > 0 && answers >= options.hangupAfter) {
-                // Give the program a moment to take the last answer, then
-                // pull the plug.
-                sim::SleepUntil(sim::Now() + kHangupGrace);
-                link.Remove();
-                port.Close();
-                log("hung up after " + std::to_string(answers) + " answers; no device any more");
+            const std::size_t whole = stream.size();
+            stream.resize(device.BytesToSend(whole));
+            const std::size_t sent = writer.Send(device.Master(), stream, received);
+            // A frame that went out whole is logged with its words.
+            const bool wholeFrame = sent == whole && reply.bytes.size() == protocol::kFrameBytes;
+            log("tx " + reply.what + " (" + std::to_string(sent) + " of " + std::to_string(stream.size()) +
+                " bytes)" + (wholeFrame ? " words " + WordsText(reply.bytes.data()) : ""));
+            device.AnswerSent(sim::StopRequested);
+            if (!device.Present()) {
+                // Unplugged: what it had of the next requests is gone with it.
+                reader = sim::RequestReader(options.paced);
+                droppedLogged = 0;
             }
         }
         if (reader.Dropped() != droppedLogged) {
@@ -147,19 +122,22 @@ int main(int argc, char **argv) {
                 " bytes that did not form a request");
             droppedLogged = reader.Dropped();
         }
-        if (g_stop) break;
+        if (sim::StopRequested()) break;
 
-        pollfd pfd{port.Master(), POLLIN, 0};
+        // Wake for input, for the next request on the paced line, or for the
+        // device to come back, whichever is first; a stop signal ends it.
+        const bool present = device.Present();
+        pollfd pfd{present ? device.Master() : -1, POLLIN, 0};
+        sim::Nanos deadline = present ? reader.NextDeadline() : device.ReplugDue();
         timespec timeout{};
         timespec *timeoutPtr = nullptr;
-        const sim::Nanos deadline = port.IsOpen() ? reader.NextDeadline() : -1;
         if (deadline >= 0) {
             const sim::Nanos wait = std::max<sim::Nanos>(0, deadline - sim::Now());
             timeout.tv_sec = static_cast<time_t>(wait / sim::kSeconds);
             timeout.tv_nsec = static_cast<long>(wait % sim::kSeconds);
             timeoutPtr = &timeout;
         }
-        const int ready = ppoll(port.IsOpen() ? &pfd : nullptr, port.IsOpen() ? 1 : 0, timeoutPtr, &waitMask);
+        const int ready = ppoll(present ? &pfd : nullptr, present ? 1 : 0, timeoutPtr, &waitMask);
         if (ready < 0 && errno != EINTR) {
             std::perror("vivozi-sensor-sim: ppoll");
             return 1;

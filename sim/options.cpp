@@ -129,6 +129,8 @@ ParseOutcome ParseOptions(int argc, const char *const *argv, Options &o, std::st
         {"--garbage", {intInto(o.garbage, 0, 1024), "a byte count from 0 to 1024"}},
         {"--late", {intInto(o.lateMs, 0, 10000), "milliseconds from 0 to 10000"}},
         {"--hangup-after", {intInto(o.hangupAfter, 1, 1000000000L), "a count from 1 to 1000000000"}},
+        {"--hangup-cut", {intInto(o.hangupCut, 0, 2048), "a byte count from 0 to 2048"}},
+        {"--replug-after", {intInto(o.replugAfterMs, 0, 60000), "milliseconds from 0 to 60000"}},
     };
 
     for (int i = 1; i < argc; ++i) {
@@ -161,6 +163,14 @@ ParseOutcome ParseOptions(int argc, const char *const *argv, Options &o, std::st
             return ParseOutcome::kError;
         }
     }
+    if ((o.hangupCut >= 0 || o.replugAfterMs >= 0) && o.hangupAfter < 0) {
+        error = std::string(o.hangupCut >= 0 ? "--hangup-cut" : "--replug-after") + " needs --hangup-after";
+        return ParseOutcome::kError;
+    }
+    if (o.replugAfterMs >= 0 && o.linkPath.empty()) {
+        error = "--replug-after needs --link: the device comes back under a new name";
+        return ParseOutcome::kError;
+    }
     if (!positionGiven) o.model.position = o.model.pixels / 2.0;
     if (o.model.position > o.model.pixels) {
         error = "bad value for --position: beyond the " + std::to_string(o.model.pixels) + " pixels";
@@ -173,7 +183,8 @@ std::string HelpText() {
     return R"HELP(Usage: vivozi-sensor-sim [OPTION]...
 A simulated VIVOZI CCD line-sensor on a pseudo-terminal. It prints the slave
 device path as the first line on stdout and serves 36-byte requests
-(sync 00 55) until SIGINT or SIGTERM, then exits 0.
+(sync 00 55) until SIGINT or SIGTERM, then exits 0 within 100 ms, cutting
+short an answer on its way and leaving queued requests unanswered.
 Exit codes: 0 normal end, 1 run-time failure (no pseudo-terminal, link not
 made), 2 bad options.
 
@@ -185,7 +196,9 @@ Line:
                        19200-baud line time (520.83 us a byte): a request
                        counts only 36 byte times after its first byte, and
                        every answer byte leaves at the line rate
-  --verbose            log every request and answer on stderr
+  --verbose            log every request and answer on stderr, with the data
+                       words of each request and of each answer frame sent
+                       whole
 
 Object in the beam (pixels are numbered 1..pixels):
   --pixels N           pixels of the CCD line (16..8192, default 1024)
@@ -239,7 +252,8 @@ Calibration (command 12): sub-code 1 starts calibration mode, in which run
 
 Faults (for testing the program):
   --mute LIST          never answer these command codes (comma list, or all);
-                       the command still takes effect
+                       the command still takes effect. --mute all is a dead
+                       line: the requests are taken off it, nothing answers
   --echo-sync HEX      answer the echo (command 5) with this sync word
   --hw-command N       answer the hardware request with command word N
   --firmware-length N  send N bytes (0..1024) of firmware answer instead of 72
@@ -252,6 +266,14 @@ Faults (for testing the program):
                        unplugged USB adapter: the device path disappears and
                        the --link symlink is removed; the simulator then
                        keeps running without a device until SIGINT or SIGTERM
+  --hangup-cut BYTES   with --hangup-after: hang up in the middle of the Nth
+                       answer instead, once its first BYTES bytes are out
+                       (and 50 ms to take them)
+  --replug-after MS    with --hangup-after and --link: MS ms after the hang-up
+                       the device comes back, as the adapter plugged in
+                       again: a new pseudo-terminal, the --link path pointing
+                       at it; requests sent meanwhile are lost. The answers
+                       are counted anew, so it hangs up again after N more
 
   --help               this text
 )HELP";

@@ -33,6 +33,8 @@ struct Options {
     int garbage = 0;
     int lateMs = 0;
     long hangupAfter = -1;    // -1: never
+    int hangupCut = -1;       // -1: hang up after the whole answer
+    int replugAfterMs = -1;   // -1: the device never comes back
 };
 
 enum class ParseOutcome { kRun, kHelp, kError };

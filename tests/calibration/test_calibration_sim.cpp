@@ -72,6 +72,7 @@ private slots:
         safety.reset();
         stop_flag = 1;
         CloseCom(com);
+        LineChanged();  // as the program closes a port: nothing of this test's line is awaited
         sim.reset();
         QFile::remove(state.filePath("eeprom.dat"));
     }
@@ -181,6 +182,31 @@ private slots:
         QVERIFY(Logged(log, 11) + Logged(log, 9) >= blocksBefore + 3);
         QCOMPARE(Logged(log, 12), 0);
         QCOMPARE(PopupDimmed(POPUP_CheckStep1), 1);
+    }
+
+    // Calibration started while the run loop waits for a run frame: that
+    // frame comes in first, and the request still carries sub-code 1, so
+    // the sensor is in calibration mode; the run goes on.
+    void activateWhileARunFrameIsOnItsWay() {
+        QVERIFY(startSim({"--drift", "0", "--verbose"}));
+        QString status;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            // A request written, its answer not yet in.
+            if (!status.isEmpty() || !LiveLoopRunning() || stop_flag != 0 || rx_flag != 0 || Mvalue == 0) return;
+            ClickPopup(POPUP_ActivateCalibration);
+            status = StatusText();
+            QTimer::singleShot(200, [] { QTest::mouseClick(Button(PANEL_BTNStop), Qt::LeftButton); });
+        });
+        Mvalue = 0;
+        poll.start(1);
+        QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);  // returns when the loop ends
+        QCOMPARE(status, QString("Calibration activated!"));
+        QTest::qWait(100);
+        const QByteArray log = sim->process().readAllStandardError();
+        QVERIFY2(log.contains("calibration mode on"), log.right(600).constData());
+        QVERIFY(!log.contains("unknown sub-code"));
+        QVERIFY(Logged(log, 8) > Logged(log.left(log.indexOf("rx command 12 ")), 8));  // the run went on
     }
 
 private:

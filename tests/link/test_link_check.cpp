@@ -40,6 +40,7 @@ private slots:
         SetTimerSource({});
         CloseCom(1);
         CloseCom(2);
+        LineChanged();  // as the program closes a port: nothing of this test's line is awaited
         peer.reset();
     }
 

@@ -60,6 +60,7 @@ private slots:
         SetTimerSource({});
         stop_flag = 1;
         CloseCom(com);
+        LineChanged();  // as the program closes a port: nothing of this test's line is awaited
         peer.reset();
     }
 

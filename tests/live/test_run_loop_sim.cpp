@@ -49,6 +49,7 @@ private slots:
         safety.reset();
         stop_flag = 1;
         CloseCom(com);
+        LineChanged();  // as the program closes a port: nothing of this test's line is awaited
         sim.reset();
     }
 

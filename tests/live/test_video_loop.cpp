@@ -12,6 +12,7 @@
 #include "support/loop_guard.h"
 #include "support/panel_fixture.h"
 #include "support/sim_port.h"
+#include "support/status_texts.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -103,34 +104,6 @@ void Commit(int button) {
 // The program waits for the answer to a request of this command.
 bool Awaiting(int command) { return ExchangeWaiting() && frame::CommandOf(szWriteBuf) == command; }
 
-// Every text the status line shows, also one replaced before the next pass
-// of events. The program sets it with the line edit's own signals blocked,
-// so the texts are taken from the edit's text control inside it.
-class StatusTexts : public QObject {
-    Q_OBJECT
-public:
-    StatusTexts() {
-        for (QObject *child : Button(PANEL_STATUS)->children()) {
-            const int signal = child->metaObject()->indexOfSignal("textChanged(QString)");
-            if (signal < 0) continue;
-            connected_ = connect(child, child->metaObject()->method(signal), this,
-                                 metaObject()->method(metaObject()->indexOfSlot("seen(QString)")));
-            break;
-        }
-    }
-    bool valid() const { return bool(connected_); }
-
-    QStringList texts;
-
-private slots:
-    void seen(const QString &text) {
-        if (texts.isEmpty() || texts.last() != text) texts << text;
-    }
-
-private:
-    QMetaObject::Connection connected_;
-};
-
 // Runs action once, the first time ready() holds, looked at every
 // millisecond and after every redraw of the video graph (which comes with
 // the events at the end of a pass).
@@ -204,6 +177,7 @@ private slots:
         safety.reset();
         stop_flag = 1;
         CloseCom(com);
+        LineChanged();  // as the program closes a port: nothing of this test's line is awaited
         sim.reset();
         SetCtrlVal(pHandle, PANEL_DropDCom, 1);
     }

@@ -240,6 +240,7 @@ private slots:
         stop_flag = 1;
         CloseCom(1);
         CloseCom(2);
+        LineChanged();  // as the program closes a port: nothing of this test's line is awaited
         SetCtrlVal(pHandle, PANEL_DropDCom, 1);
         peer.reset();
         tmp.reset();

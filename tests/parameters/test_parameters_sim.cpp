@@ -58,6 +58,7 @@ private slots:
 
     void cleanup() {
         CloseCom(com);
+        LineChanged();  // as the program closes a port: nothing of this test's line is awaited
         sim.reset();
         QFile::remove(state.filePath("eeprom.dat"));
     }

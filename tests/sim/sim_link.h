@@ -31,8 +31,13 @@ public:
         if (ownEepromFile && !args.contains("--eeprom")) all << "--eeprom" << eepromPath();
         all << args;
         path_ = sim_.start(all);
-        if (path_.isEmpty()) return false;
-        fd_ = ::open(path_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        return !path_.isEmpty() && attach(path_);
+    }
+
+    // Opens a device (the simulator's, or another path to one) raw.
+    bool attach(const QString &device) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd_ < 0) return false;
         termios t{};
         tcgetattr(fd_, &t);

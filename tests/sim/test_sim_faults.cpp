@@ -64,10 +64,13 @@ private slots:
     void splitSendsPieces();
     void lateAnswerStartsLate();
     void hangupAfterAnswers();
+    void hangupMidAnswerAndReplug();
     void linkPointsAtDevice();
     void linkRefusesOtherFiles();
     void stopSignalsEndCleanly_data();
     void stopSignalsEndCleanly();
+    void stopCutsQueuedWorkShort_data();
+    void stopCutsQueuedWorkShort();
     void diagnostics_data();
     void diagnostics();
     void badOptions_data();
@@ -257,6 +260,32 @@ void SimFaultsTest::hangupAfterAnswers() {
     QCOMPARE(link.sim().process().exitCode(), 0);
 }
 
+// Cut in the middle of the second answer: its first bytes arrive, then the
+// line ends; the adapter comes back at the same link path as a new device,
+// answers there, and hangs up again after as many answers.
+void SimFaultsTest::hangupMidAnswerAndReplug() {
+    SimLink link;
+    const QString linkPath = link.tempPath("ttySENSOR");
+    QVERIFY(link.start({"--hangup-after", "2", "--hangup-cut", "10", "--replug-after", "300", "--link", linkPath}));
+    QCOMPARE(link.frameFor(5, {7}).size(), kFrame);
+    link.send(SimLink::request(5, {8}));
+    const QByteArray cut = link.read(kFrame, 1000);
+    QCOMPARE(cut.toHex(), QByteArray("00aa0005000800000000"));  // the echo's first 10 bytes
+    QVERIFY(WaitUntil([&] { return !QFileInfo(linkPath).isSymLink(); }));
+    char c;
+    QVERIFY(::read(link.fd(), &c, 1) <= 0 && errno != EAGAIN);
+
+    // Plugged in again: the link points at a device that answers.
+    QVERIFY(WaitUntil([&] { return QFileInfo(linkPath).isSymLink(); }));
+    SimLink again;
+    QVERIFY(again.attach(linkPath));
+    QCOMPARE(DataWord(again.frameFor(5, {9}), 0), quint16(9));
+    again.send(SimLink::request(10));
+    QCOMPARE(again.read(kFrame, 1000).size(), 10);
+    QVERIFY(WaitUntil([&] { return !QFileInfo(linkPath).isSymLink(); }));
+    QCOMPARE(link.sim().process().state(), QProcess::Running);
+}
+
 void SimFaultsTest::linkPointsAtDevice() {
     SimLink link;
     const QString linkPath = link.tempPath("ttyVIVOZI");
@@ -304,6 +333,44 @@ void SimFaultsTest::stopSignalsEndCleanly() {
     QCOMPARE(link.sim().process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(link.sim().process().exitCode(), 0);
     QVERIFY(!QFileInfo(linkPath).isSymLink());
+}
+
+// A stop signal ends the simulator at once, whatever it was busy with:
+// hundreds of requests waiting for their answers (seconds of line time), an
+// answer held back, or pauses between an answer's pieces. It ends in a few
+// milliseconds; the bound here only tells a prompt stop from one that
+// works off its queue first.
+void SimFaultsTest::stopCutsQueuedWorkShort_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("queued requests, SIGTERM") << QStringList() << int(SIGTERM);
+    QTest::newRow("queued requests, SIGINT") << QStringList() << int(SIGINT);
+    QTest::newRow("late answer") << QStringList{"--late", "10000"} << int(SIGTERM);
+    QTest::newRow("answer in pieces") << QStringList{"--split", "4:2000"} << int(SIGTERM);
+}
+
+void SimFaultsTest::stopCutsQueuedWorkShort() {
+    QFETCH(QStringList, args);
+    QFETCH(int, signal);
+    SimLink link;
+    const QString linkPath = link.tempPath("ttyS");
+    QVERIFY(link.start(args + QStringList{"--link", linkPath}, false));  // paced
+    QByteArray queued;
+    for (int i = 0; i < 30; ++i) queued += SimLink::request(11);  // 512 bytes each
+    for (int i = 0; i < 300; ++i) queued += SimLink::request(8);
+    link.send(queued);  // about 16 s of answers at 19200 baud
+    QTest::qWait(200);
+    QProcess &p = link.sim().process();
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(static_cast<pid_t>(p.processId()), signal);
+    QVERIFY(p.waitForFinished(5000));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < 1000, qPrintable(QString("ended %1 ms after the signal").arg(took)));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(!QFileInfo(linkPath).isSymLink());
+    QVERIFY(link.readFor(100).size() < 30 * 512);
 }
 
 // Quiet apart from the device path; --verbose gives one stderr line for
@@ -357,6 +424,11 @@ void SimFaultsTest::badOptions_data() {
     QTest::newRow("echo sync not hex") << QStringList{"--echo-sync", "GG"};
     QTest::newRow("echo sync too wide") << QStringList{"--echo-sync", "12345"};
     QTest::newRow("hangup after 0") << QStringList{"--hangup-after", "0"};
+    QTest::newRow("cut without hang-up") << QStringList{"--hangup-cut", "5"};
+    QTest::newRow("replug without link")
+        << QStringList{"--hangup-after", "1", "--replug-after", "100"};
+    QTest::newRow("replug without hang-up") << QStringList{"--replug-after", "100", "--link", "/tmp/x"};
+    QTest::newRow("negative replug pause") << QStringList{"--hangup-after", "1", "--replug-after", "-1"};
     QTest::newRow("empty link") << QStringList{"--link="};
     QTest::newRow("huge number") << QStringList{"--late", "99999999999999999999"};
 }
@@ -377,7 +449,7 @@ void SimFaultsTest::helpDocumentsEveryOption() {
          {"--link", "--unpaced", "--verbose", "--pixels", "--diameter", "--position", "--drift",
           "--period", "--noise", "--seed", "--ccd-type", "--resolution", "--board", "--firmware ",
           "--eeprom", "--mute", "--echo-sync", "--hw-command", "--firmware-length", "--extra-bytes",
-          "--split", "--garbage", "--late", "--hangup-after", "--help"})
+          "--split", "--garbage", "--late", "--hangup-after", "--hangup-cut", "--replug-after", "--help"})
         QVERIFY2(f.out.contains(option), option);
     QVERIFY(f.out.contains("Command 11"));
     QVERIFY(f.out.contains("all sixteen data words zero"));

@@ -8,14 +8,18 @@
 #include "support/panel_fixture.h"
 #include "support/sim_process.h"
 
-inline bool StartSimOnPort(SimProcess &sim, QStringList args, const QString &eepromFile,
-                           ComCallbackPtr notify = ravor::RX_Receive_Function) {
+// Opens device as port 1 as InitRS232 does, without the link check.
+inline bool OpenSimPort(const QString &device, ComCallbackPtr notify = ravor::RX_Receive_Function) {
     using namespace ravor;
-    args << "--eeprom" << eepromFile;
-    const QString device = sim.start(args);
-    if (device.isEmpty()) return false;
     UsePorts({device});
     if (OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096) < 0) return false;
     InstallComCallback(com, eventMask, protocol::kFrameBytes, ravor::sync, notify, nullptr);
     return true;
+}
+
+inline bool StartSimOnPort(SimProcess &sim, QStringList args, const QString &eepromFile,
+                           ComCallbackPtr notify = ravor::RX_Receive_Function) {
+    args << "--eeprom" << eepromFile;
+    const QString device = sim.start(args);
+    return !device.isEmpty() && OpenSimPort(device, notify);
 }

@@ -1,0 +1,57 @@
+// The device as a USB adapter the user can pull out and plug in again: the
+// pseudo-terminal and its --link path, unplugged after a count of answers
+// (after the last one, or in the middle of it) and, if asked for, plugged
+// back in after a pause under the same link path.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "sim/line_clock.h"
+#include "sim/options.h"
+#include "sim/pty_port.h"
+
+namespace sim {
+
+class DevicePlug {
+public:
+    using Log = std::function<void(const std::string &)>;
+
+    DevicePlug(const Options &options, Log log) : options_(options), log_(std::move(log)) {}
+
+    // Opens the first device and makes the link; false with error on failure.
+    bool PlugIn(std::string &error);
+
+    bool Present() const { return port_.IsOpen(); }
+    int Master() const { return port_.Master(); }
+    const std::string &DevicePath() const { return port_.SlavePath(); }
+
+    // How many of an answer's bytes go out: all, or those before the cut
+    // when this answer is the one the device hangs up in.
+    std::size_t BytesToSend(std::size_t answerBytes) const;
+
+    // An answer has gone out: counts it, and unplugs the device when its
+    // count is reached (a moment later, so that the bytes out are taken).
+    // The pause is cut short when stopped says so.
+    void AnswerSent(const std::function<bool()> &stopped);
+
+    // When the unplugged device comes back (-1: present, or never).
+    Nanos ReplugDue() const { return Present() ? -1 : replugDue_; }
+
+    // Plugs the device back in once it is due; false with error when a new
+    // device cannot be made.
+    bool ReplugIfDue(std::string &error);
+
+private:
+    bool HangsUpInThisAnswer() const { return options_.hangupAfter > 0 && answers_ + 1 >= options_.hangupAfter; }
+
+    const Options &options_;
+    Log log_;
+    PtyPort port_;
+    DeviceLink link_;
+    long answers_ = 0;  // answers on the present device
+    Nanos replugDue_ = -1;
+};
+
+}  // namespace sim
