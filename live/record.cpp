@@ -89,10 +89,11 @@ void Refuse(int panel, int control, const std::string &why) {
 
 void StartRecording(int panel, int control) {
     char path[1024];
-    const int chosen = FileSelectPopup(ProposedFolder().c_str(), ProposedName().c_str(), "*.csv",
-                                       "Record run frames to a CSV file", VAL_SAVE_BUTTON, /*restrictDirectory*/ 0,
-                                       /*restrictExtension*/ 1, /*allowCancel*/ 1, /*allowMakeDirectory*/ 1, path,
-                                       sizeof path);
+    // A recording appends to a file it may choose: no "replace?" question.
+    const int chosen = FileSelectPopupToAppend(ProposedFolder().c_str(), ProposedName().c_str(), "*.csv",
+                                               "Record run frames to a CSV file", VAL_SAVE_BUTTON,
+                                               /*restrictDirectory*/ 0, /*restrictExtension*/ 1, /*allowCancel*/ 1,
+                                               /*allowMakeDirectory*/ 1, path, sizeof path);
     if (chosen == VAL_NO_FILE_SELECTED) {
         SetCtrlVal(panel, control, 0);
         return;

@@ -69,6 +69,7 @@ int ShowDialog(const FileSelectRequest &r, std::string *chosenPath) {
     if (r.buttonLabel == VAL_OK_BUTTON || r.buttonLabel == VAL_SAVE_BUTTON) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);  // Qt asks before overwriting
         dialog.setFileMode(QFileDialog::AnyFile);
+        if (!r.askBeforeReplacing) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -108,9 +109,10 @@ int ShowDialog(const FileSelectRequest &r, std::string *chosenPath) {
 
 void SetFileSelectHandler(FileSelectHandler handler) { Handler() = std::move(handler); }
 
-int FileSelectPopup(const char *defaultDirectory, const char *defaultFileName, const char *fileFilter,
-                    const char *title, int buttonLabel, int restrictDirectory, int restrictExtension,
-                    int allowCancel, int allowMakeDirectory, char *pathName, std::size_t pathSize) {
+namespace {
+int Popup(const char *defaultDirectory, const char *defaultFileName, const char *fileFilter, const char *title,
+          int buttonLabel, int restrictDirectory, int restrictExtension, int allowCancel, int allowMakeDirectory,
+          bool askBeforeReplacing, char *pathName, std::size_t pathSize) {
     if (!pathName || pathSize == 0 || buttonLabel < VAL_SELECT_BUTTON || buttonLabel > VAL_LOAD_BUTTON)
         return kFileSelectBadArgument;
     const FileSelectRequest request{defaultDirectory ? defaultDirectory : "",
@@ -121,7 +123,8 @@ int FileSelectPopup(const char *defaultDirectory, const char *defaultFileName, c
                                     restrictDirectory,
                                     restrictExtension,
                                     allowCancel,
-                                    allowMakeDirectory};
+                                    allowMakeDirectory,
+                                    askBeforeReplacing};
     std::string chosen;
     int result;
     if (Handler()) {
@@ -136,4 +139,19 @@ int FileSelectPopup(const char *defaultDirectory, const char *defaultFileName, c
     if (chosen.size() >= pathSize) return kFileSelectPathTooLong;
     std::memcpy(pathName, chosen.c_str(), chosen.size() + 1);
     return result;
+}
+}  // namespace
+
+int FileSelectPopup(const char *defaultDirectory, const char *defaultFileName, const char *fileFilter,
+                    const char *title, int buttonLabel, int restrictDirectory, int restrictExtension,
+                    int allowCancel, int allowMakeDirectory, char *pathName, std::size_t pathSize) {
+    return Popup(defaultDirectory, defaultFileName, fileFilter, title, buttonLabel, restrictDirectory,
+                 restrictExtension, allowCancel, allowMakeDirectory, true, pathName, pathSize);
+}
+
+int FileSelectPopupToAppend(const char *defaultDirectory, const char *defaultFileName, const char *fileFilter,
+                            const char *title, int buttonLabel, int restrictDirectory, int restrictExtension,
+                            int allowCancel, int allowMakeDirectory, char *pathName, std::size_t pathSize) {
+    return Popup(defaultDirectory, defaultFileName, fileFilter, title, buttonLabel, restrictDirectory,
+                 restrictExtension, allowCancel, allowMakeDirectory, false, pathName, pathSize);
 }

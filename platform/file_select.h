@@ -35,6 +35,12 @@ int FileSelectPopup(const char *defaultDirectory, const char *defaultFileName, c
                     const char *title, int buttonLabel, int restrictDirectory, int restrictExtension,
                     int allowCancel, int allowMakeDirectory, char *pathName, std::size_t pathSize);
 
+// FileSelectPopup for a file the program appends to: choosing an existing
+// file asks nothing, since nothing in it is replaced.
+int FileSelectPopupToAppend(const char *defaultDirectory, const char *defaultFileName, const char *fileFilter,
+                            const char *title, int buttonLabel, int restrictDirectory, int restrictExtension,
+                            int allowCancel, int allowMakeDirectory, char *pathName, std::size_t pathSize);
+
 // The arguments of one FileSelectPopup call; null strings arrive as "".
 struct FileSelectRequest {
     std::string defaultDirectory;
@@ -46,6 +52,7 @@ struct FileSelectRequest {
     int restrictExtension = 0;
     int allowCancel = 1;
     int allowMakeDirectory = 1;
+    bool askBeforeReplacing = true;  // false for FileSelectPopupToAppend
 };
 
 // Answers FileSelectPopup in place of the dialog: returns one of the VAL_

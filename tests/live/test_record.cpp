@@ -127,13 +127,20 @@ unsigned Recorded() {
     return ok ? count : ~0u;
 }
 
-enum How { kMouse, kSpaceKey };
+enum How { kMouse, kSpaceKey, kToggleAction };
 bool PressRecord(How how) {
     auto *button = qobject_cast<QAbstractButton *>(Button(PANEL_TOGGBTN_Record));
     if (!button) return false;
     if (how == kMouse) {
         QTest::mouseClick(button, Qt::LeftButton);
         return true;
+    }
+    if (how == kToggleAction) {  // what a screen reader does
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+        if (!face || !face->actionInterface()) return false;
+        const bool before = button->isChecked();
+        face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        return QTest::qWaitFor([&] { return button->isChecked() != before; }, 1000);  // the click comes queued
     }
     if (!button->window()->isActiveWindow()) {
         button->window()->activateWindow();
@@ -201,17 +208,19 @@ private slots:
         QCOMPARE(QString::fromStdString(asked[0].fileFilter), QString("*.csv"));
         QCOMPARE(asked[0].buttonLabel, int(VAL_SAVE_BUTTON));
         QCOMPARE(asked[0].restrictExtension, 1);
+        QVERIFY(!asked[0].askBeforeReplacing);  // lines are appended, nothing is replaced
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
 
     // Every frame taken while a loop runs is one line, holding what the
-    // panel showed for it; the toggle works by mouse and by keyboard.
+    // panel showed for it; the toggle works by mouse, keyboard and screen reader.
     void recordsEveryFrameTaken_data() {
         QTest::addColumn<int>("loop");
         QTest::addColumn<int>("how");
         QTest::addColumn<int>("frames");
         QTest::newRow("run loop, mouse") << int(PANEL_BTNRun) << int(kMouse) << 15;
         QTest::newRow("video loop, Space key") << int(PANEL_BTNVideo) << int(kSpaceKey) << 4;
+        QTest::newRow("run loop, accessibility toggle") << int(PANEL_BTNRun) << int(kToggleAction) << 10;
     }
     void recordsEveryFrameTaken() {
         QFETCH(int, loop);

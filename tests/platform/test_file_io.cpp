@@ -358,12 +358,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("chosen");  // in the start directory
-        QTest::newRow("new name gets the extension") << int(VAL_SAVE_BUTTON) << 1 << "mine" << int(VAL_NEW_FILE_SELECTED) << "mine.dat";
-        QTest::newRow("another extension gets it too") << int(VAL_SAVE_BUTTON) << 1 << "mine.txt" << int(VAL_NEW_FILE_SELECTED) << "mine.txt.dat";
-        QTest::newRow("unrestricted name kept") << int(VAL_SAVE_BUTTON) << 0 << "mine" << int(VAL_NEW_FILE_SELECTED) << "mine";
-        QTest::newRow("existing file") << int(VAL_LOAD_BUTTON) << 1 << "old" << int(VAL_EXISTING_FILE_SELECTED) << "old.dat";
+        QTest::addColumn<bool>("toAppend");
+        QTest::newRow("new name gets the extension") << int(VAL_SAVE_BUTTON) << 1 << "mine" << int(VAL_NEW_FILE_SELECTED) << "mine.dat" << false;
+        QTest::newRow("another extension gets it too") << int(VAL_SAVE_BUTTON) << 1 << "mine.txt" << int(VAL_NEW_FILE_SELECTED) << "mine.txt.dat" << false;
+        QTest::newRow("unrestricted name kept") << int(VAL_SAVE_BUTTON) << 0 << "mine" << int(VAL_NEW_FILE_SELECTED) << "mine" << false;
+        QTest::newRow("existing file") << int(VAL_LOAD_BUTTON) << 1 << "old" << int(VAL_EXISTING_FILE_SELECTED) << "old.dat" << false;
+        // Saving over a file asks first; answered No, the dialog stays open.
+        QTest::newRow("existing file to save over") << int(VAL_SAVE_BUTTON) << 1 << "old" << int(VAL_NO_FILE_SELECTED) << "" << false;
+        QTest::newRow("existing file to append to") << int(VAL_SAVE_BUTTON) << 1 << "old" << int(VAL_EXISTING_FILE_SELECTED) << "old.dat" << true;
         // The dialog stays open and is then cancelled.
-        QTest::newRow("leaving the directory refused") << int(VAL_SAVE_BUTTON) << 1 << "../mine" << int(VAL_NO_FILE_SELECTED) << "";
+        QTest::newRow("leaving the directory refused") << int(VAL_SAVE_BUTTON) << 1 << "../mine" << int(VAL_NO_FILE_SELECTED) << "" << false;
     }
     void realDialogTakesATypedName() {
         QFETCH(int, button);
@@ -371,6 +375,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, result);
         QFETCH(QString, chosen);
+        QFETCH(bool, toAppend);
         write("old.dat", "1\n");
         WhenDialogShows([typed](QFileDialog *d) {
             auto *edit = d->findChild<QLineEdit *>("fileNameEdit");
@@ -379,8 +384,9 @@ private slots:
             QTest::keyClick(edit, Qt::Key_Return);
         });
         char path[256] = "untouched";
-        QCOMPARE(FileSelectPopup(dir.path().toLocal8Bit().constData(), "proposed.dat", "*.dat", "t", button, 1,
-                                 restrictExtension, 1, 1, path, sizeof path),
+        const auto popup = toAppend ? FileSelectPopupToAppend : FileSelectPopup;
+        QCOMPARE(popup(dir.path().toLocal8Bit().constData(), "proposed.dat", "*.dat", "t", button, 1, restrictExtension, 1,
+                       1, path, sizeof path),
                  result);
         QCOMPARE(QString::fromLocal8Bit(path), chosen.isEmpty() ? QString("untouched") : dir.filePath(chosen));
     }
