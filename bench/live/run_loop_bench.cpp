@@ -11,6 +11,7 @@
 #include "platform/file_select.h"
 #include "platform/graph_view.h"
 #include "platform/observe.h"
+#include "platform/port_trace.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
@@ -295,6 +296,51 @@ void BenchRecord(double seconds) {
     rmdir(folder);
 }
 
+// The paced run loop with the port trace on (the --trace option), then
+// one traced frame's cost alone.
+void BenchTrace(double seconds) {
+    char folderTemplate[] = "/tmp/ravor-bench-XXXXXX";
+    const char *folder = mkdtemp(folderTemplate);
+    QProcess sim;
+    const QString device = StartSim(sim, {});
+    if (!folder || device.isEmpty() || !OpenPortAt(device)) {
+        std::printf("simulated sensor or temporary folder not available\n\n");
+        return;
+    }
+    const std::string path = std::string(folder) + "/run.trace";
+    QString error;
+    if (!StartPortTrace(QString::fromStdString(path), &error)) {
+        std::printf("trace not started: %s\n\n", qPrintable(error));
+        return;
+    }
+    const LoopFigures f = RunLoopFor(seconds);
+    StopPortTrace();
+    CloseCom(com);
+    StopSim(sim);
+    PrintLoop("Simulated sensor, paced at 19200 baud, every frame traced (--trace):", f);
+    std::printf("  %ld trace lines for %d frames taken\n", LinesIn(path), f.frames);
+
+    const std::string alone = std::string(folder) + "/alone.trace";
+    if (!StartPortTrace(QString::fromStdString(alone), &error)) return;
+    unsigned char frame[protocol::kFrameBytes] = {0x00, 0xAA};
+    constexpr int kLines = 20000;
+    const double cpu0 = CpuSeconds(), t0 = Now();
+    for (int i = 0; i < kLines; ++i) {
+        frame[4] = static_cast<unsigned char>(i);
+        TracePortBytes(i % 2 ? TraceDirection::kReceived : TraceDirection::kSent, reinterpret_cast<char *>(frame),
+                       protocol::kFrameBytes);
+    }
+    const double wall = Now() - t0, cpu = CpuSeconds() - cpu0;
+    StopPortTrace();
+    const double perLine = wall / kLines;
+    std::printf("  one 36-byte frame alone (format, write): %.1f us wall, %.1f us CPU; a frame's request and answer "
+                "= %.3f %% of its line time (37.5 ms); %ld lines\n\n",
+                perLine * 1e6, cpu / kLines * 1e6, 100.0 * 2 * perLine / 0.0375, LinesIn(alone));
+    std::remove(path.c_str());
+    std::remove(alone.c_str());
+    rmdir(folder);
+}
+
 void BenchRedraw() {
     auto *bar = qobject_cast<PlotView *>(GetCtrlWidget(pHandle, PANEL_BARGRAPH));
     auto *strip = qobject_cast<PlotView *>(GetCtrlWidget(pHandle, PANEL_STRIPCHART));
@@ -340,8 +386,8 @@ void BenchRedraw() {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Arguments: seconds per run (default 10), then which parts to run:
-    // paced, unpaced, stray, video100, video400, wire, record, redraw (default
-    // all).
+    // paced, unpaced, stray, video100, video400, wire, record, trace, redraw
+    // (default all).
     double seconds = 10.0;
     if (argc > 1) seconds = std::max(1.0, std::atof(argv[1]));
     const auto wanted = [argc, argv](const char *part) {
@@ -415,6 +461,7 @@ int main(int argc, char **argv) {
     }
 
     if (wanted("record")) BenchRecord(seconds);
+    if (wanted("trace")) BenchTrace(seconds);
     if (wanted("redraw")) BenchRedraw();
     return 0;
 }
