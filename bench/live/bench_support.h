@@ -4,6 +4,8 @@
 
 #include "link/com232.h"
 #include "platform/rs232.h"
+#include "platform/userint.h"
+#include "shell/RUZUROZezud20.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -51,6 +53,17 @@ inline void StopSim(QProcess &sim) {
     sim.terminate();
     if (!sim.waitForFinished(3000)) sim.kill();
     sim.waitForFinished(1000);
+}
+
+// The program's two panels loaded as at its start, and its variables set.
+inline bool LoadProgramPanels() {
+    using namespace ravor;
+    RegisterPanelNames();
+    pHandle = LoadPanel(0, kPanelFile, kMainPanelResource);
+    pPopup = LoadPanel(0, kPanelFile, kPopupPanelResource);
+    if (pHandle < 0 || pPopup < 0) return false;
+    InitVars();
+    return true;
 }
 
 // Port 1 of the program is the device.

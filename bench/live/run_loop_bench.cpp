@@ -41,6 +41,7 @@
 using namespace ravor;
 using bench::CpuSeconds;
 using bench::Now;
+using bench::LoadProgramPanels;
 using bench::OpenPortAt;
 using bench::StartSim;
 using bench::StopSim;
@@ -256,17 +257,26 @@ long LinesIn(const std::string &path) {
     return std::count(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>(), '\n');
 }
 
-// The paced run loop recording every frame, then one line's cost alone.
-void BenchRecord(double seconds) {
+// A fresh temporary folder, and the paced simulated sensor on the open
+// port. Empty (and said why) when either is not available.
+std::string FolderAndPacedSim(QProcess &sim) {
     char folderTemplate[] = "/tmp/ravor-bench-XXXXXX";
     const char *folder = mkdtemp(folderTemplate);
-    QProcess sim;
-    const QString device = StartSim(sim, {});
+    const QString device = folder ? StartSim(sim, {}) : QString();
     if (!folder || device.isEmpty() || !OpenPortAt(device)) {
         std::printf("simulated sensor or temporary folder not available\n\n");
-        return;
+        if (folder) rmdir(folder);
+        return {};
     }
-    const std::string path = std::string(folder) + "/run.csv";
+    return folder;
+}
+
+// The paced run loop recording every frame, then one line's cost alone.
+void BenchRecord(double seconds) {
+    QProcess sim;
+    const std::string folder = FolderAndPacedSim(sim);
+    if (folder.empty()) return;
+    const std::string path = folder + "/run.csv";
     RecordInto(path);
     const LoopFigures f = RunLoopFor(seconds);
     EndRecording();
@@ -275,7 +285,7 @@ void BenchRecord(double seconds) {
     PrintLoop("Simulated sensor, paced at 19200 baud, every frame recorded to a CSV file:", f);
     std::printf("  %ld lines under the header for %d frames taken\n", LinesIn(path) - 1, f.frames);
 
-    const std::string alone = std::string(folder) + "/alone.csv";
+    const std::string alone = folder + "/alone.csv";
     RecordInto(alone);
     constexpr int kLines = 20000;
     rx_flag = 1;  // every copy is of a frame just taken
@@ -293,24 +303,22 @@ void BenchRecord(double seconds) {
                 perLine * 1e6, cpu / kLines * 1e6, 100.0 * perLine / 0.0375, LinesIn(alone) - 1);
     std::remove(path.c_str());
     std::remove(alone.c_str());
-    rmdir(folder);
+    rmdir(folder.c_str());
 }
 
 // The paced run loop with the port trace on (the --trace option), then
 // one traced frame's cost alone.
 void BenchTrace(double seconds) {
-    char folderTemplate[] = "/tmp/ravor-bench-XXXXXX";
-    const char *folder = mkdtemp(folderTemplate);
     QProcess sim;
-    const QString device = StartSim(sim, {});
-    if (!folder || device.isEmpty() || !OpenPortAt(device)) {
-        std::printf("simulated sensor or temporary folder not available\n\n");
-        return;
-    }
-    const std::string path = std::string(folder) + "/run.trace";
+    const std::string folder = FolderAndPacedSim(sim);
+    if (folder.empty()) return;
+    const std::string path = folder + "/run.trace";
     QString error;
     if (!StartPortTrace(QString::fromStdString(path), &error)) {
         std::printf("trace not started: %s\n\n", qPrintable(error));
+        CloseCom(com);
+        StopSim(sim);
+        rmdir(folder.c_str());
         return;
     }
     const LoopFigures f = RunLoopFor(seconds);
@@ -320,7 +328,7 @@ void BenchTrace(double seconds) {
     PrintLoop("Simulated sensor, paced at 19200 baud, every frame traced (--trace):", f);
     std::printf("  %ld trace lines for %d frames taken\n", LinesIn(path), f.frames);
 
-    const std::string alone = std::string(folder) + "/alone.trace";
+    const std::string alone = folder + "/alone.trace";
     if (!StartPortTrace(QString::fromStdString(alone), &error)) return;
     unsigned char frame[protocol::kFrameBytes] = {0x00, 0xAA};
     constexpr int kLines = 20000;
@@ -338,7 +346,7 @@ void BenchTrace(double seconds) {
                 perLine * 1e6, cpu / kLines * 1e6, 100.0 * 2 * perLine / 0.0375, LinesIn(alone));
     std::remove(path.c_str());
     std::remove(alone.c_str());
-    rmdir(folder);
+    rmdir(folder.c_str());
 }
 
 void BenchRedraw() {
@@ -397,11 +405,7 @@ int main(int argc, char **argv) {
         return false;
     };
     if (InitCVIRTE(argc, argv) < 0) return 1;
-    RegisterPanelNames();
-    pHandle = LoadPanel(0, kPanelFile, kMainPanelResource);
-    pPopup = LoadPanel(0, kPanelFile, kPopupPanelResource);
-    if (pHandle < 0 || pPopup < 0) return 1;
-    InitVars();
+    if (!LoadProgramPanels()) return 1;
     // RAVOR_BENCH_HIDDEN=1 keeps the panel hidden: the loop without painting.
     if (!qEnvironmentVariableIsSet("RAVOR_BENCH_HIDDEN")) DisplayPanel(pHandle);
     QCoreApplication::processEvents();

@@ -51,11 +51,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1) gWanted = std::max(1L, std::atol(argv[1]));
     if (InitCVIRTE(argc, argv) < 0) return 1;
-    RegisterPanelNames();
-    pHandle = LoadPanel(0, kPanelFile, kMainPanelResource);
-    pPopup = LoadPanel(0, kPanelFile, kPopupPanelResource);
-    if (pHandle < 0 || pPopup < 0) return 1;
-    InitVars();
+    if (!bench::LoadProgramPanels()) return 1;
     DisplayPanel(pHandle);
     QCoreApplication::processEvents();
 
