@@ -3,6 +3,7 @@
 #include "link/frame.h"
 #include "link/request_exchange.h"
 #include "link/serial_link.h"
+#include "link/stray_bytes.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"

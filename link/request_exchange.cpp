@@ -2,6 +2,7 @@
 
 #include "link/frame.h"
 #include "link/serial_link.h"
+#include "link/stray_bytes.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
@@ -15,17 +16,6 @@ unsigned generation = 0;          // see LineGeneration
 unsigned portChanges = 0;         // see PortChanges
 int waiting = 0;                  // waits under way, nested ones included
 bool answerOutstanding = false;   // the last request's answer may still be on its way
-
-// An answer given up on that may still come (see AnswerGivenUp).
-struct StrayAnswer {
-    bool owed = false;
-    int bytes = 0;           // its length still missing at the time-out
-    int dropped = 0;         // bytes of it the receive notification dropped since
-    double givenUpAt = 0.0;  // SteadyTimer at the time-out
-    double lastDropAt = 0.0;
-} stray;
-
-bool trailingSeen = false;  // this line has shown bytes after an answer (see DropTrailingBytes)
 }  // namespace
 
 ExchangeWaitScope::ExchangeWaitScope() { ++waiting; }
@@ -61,7 +51,7 @@ void FlushQueues() {
     for (int pass = 0; pass < kDrainPasses && GetOutQLen(com) > 0; ++pass) ProcessSystemEvents();
     // Bytes no request waits for (and no late answer): noise trailing the
     // last answer.
-    if (!stray.owed && GetInQLen(com) > 0) TrailingBytesSeen();
+    if (!StrayAnswerPending() && GetInQLen(com) > 0) TrailingBytesSeen();
     FlushInQ(com);
     // Only output that could not leave is thrown away: a pseudo-terminal
     // does not count bytes on their way to the other side, and a flush
@@ -118,67 +108,9 @@ void LineChanged(bool samePortAgain) {
     ++generation;
     ++portChanges;
     answerOutstanding = false;
-    if (!samePortAgain) {
-        stray.owed = false;  // nothing of it comes on another port
-        trailingSeen = false;
-    }
+    if (!samePortAgain) ForgetStrayBytes();  // nothing of them comes on another port
 }
 
 void AnswerTaken() { answerOutstanding = false; }
-
-void AnswerGivenUp(int bytesOwed) {
-    stray = {bytesOwed > 0, bytesOwed, 0, SteadyTimer(), 0.0};
-}
-
-bool StrayAnswerOwed() { return stray.owed && SteadyTimer() - stray.givenUpAt < kStrayAnswerWaitMost; }
-
-void StrayBytesDropped(int count) {
-    stray.dropped += count;
-    stray.lastDropAt = SteadyTimer();
-}
-
-void DropStrayAnswer() {
-    if (!stray.owed) return;
-    const ExchangeWaitScope scope;  // the request has begun: no other starts meanwhile
-    const unsigned port = PortChanges();
-    int seen = -1;
-    double lastArrival = std::max(stray.givenUpAt, stray.lastDropAt);
-    while (stray.owed) {
-        if (PortChanges() != port) return;  // the port change has settled what may still come
-        const int queued = GetInQLen(com);
-        if (queued < 0) break;  // the port is gone: nothing more comes on it
-        const double now = SteadyTimer();
-        const int arrived = stray.dropped + queued;
-        if (arrived != seen) {
-            // Bytes found waiting may have come just now.
-            if (seen >= 0 || queued > 0) lastArrival = now;
-            seen = arrived;
-        }
-        const double sinceGivenUp = now - stray.givenUpAt;
-        const bool settled = now - lastArrival >= kQuietLine &&
-                             (arrived >= stray.bytes || sinceGivenUp >= kStrayAnswerWait);
-        if (settled || sinceGivenUp >= kStrayAnswerWaitMost) break;
-        ProcessSystemEvents();  // the receive notification drops what comes meanwhile
-    }
-    stray.owed = false;
-    FlushInQ(com);  // what came of it; only bytes after this tell of noise trailing answers
-}
-
-void TrailingBytesSeen() { trailingSeen = true; }
-
-void DropTrailingBytes() {
-    FlushInQ(com);
-    if (!trailingSeen) return;  // a line without such noise costs no wait
-    const double start = SteadyTimer();
-    double lastArrival = start;
-    for (double now = start; now - lastArrival < kTrailQuiet && now - start < kTrailMost; now = SteadyTimer()) {
-        const int queued = GetInQLen(com);  // waits a moment for bytes itself
-        if (queued < 0) return;
-        if (queued > 0) {
-            FlushInQ(com);
-            lastArrival = SteadyTimer();
-        }
-    }
-}
 
 }  // namespace ravor

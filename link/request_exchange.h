@@ -12,7 +12,7 @@
 // - an answer given up on (its wait timed out) may still come, late or in
 //   the rest of its pieces: until the line has settled, what comes is
 //   dropped, never taken as an answer, and the next request is written only
-//   once it has (DropStrayAnswer);
+//   once it has (link/stray_bytes.h);
 // - a port change, or a request written from inside a wait, supersedes the
 //   waiting request: its wait ends at once, without an outcome of its own.
 #pragma once
@@ -89,37 +89,5 @@ void LineChanged(bool samePortAgain = false);
 
 // The receive notification took an answer frame.
 void AnswerTaken();
-
-// The wait for an answer of `bytesOwed` bytes has timed out (its bytes read
-// so far taken): what still comes of it is a stray answer.
-void AnswerGivenUp(int bytesOwed);
-
-// True while a stray answer may still come (until the next request, at most
-// kStrayAnswerWaitMost past the time-out): the receive notification then
-// drops what waits (StrayBytesDropped) instead of taking it for an answer.
-bool StrayAnswerOwed();
-void StrayBytesDropped(int count);
-
-// Before a request after a time-out: waits, pumping events, until the
-// answer given up on has come in whole, or kStrayAnswerWait has passed since
-// the time-out, and in either case no byte has come for kQuietLine (at most
-// kStrayAnswerWaitMost in all; at once when the port is gone); then drops
-// what came.
-void DropStrayAnswer();
-
-constexpr double kStrayAnswerWait = 0.5;      // seconds past its time-out a late answer is still awaited
-constexpr double kQuietLine = 0.1;            // seconds without a byte: the line has settled
-constexpr double kStrayAnswerWaitMost = 3.0;  // seconds: a line that never settles holds no longer
-
-// Before a polled request: bytes still trailing the last answer (noise
-// after it) would be read as the start of this one's. On a line that has
-// shown such bytes (TrailingBytesSeen: found waiting where no answer was
-// due), they are dropped until none has come for kTrailQuiet (at most
-// kTrailMost); elsewhere the input queue is only flushed.
-void DropTrailingBytes();
-void TrailingBytesSeen();
-
-constexpr double kTrailQuiet = 0.02;  // about 40 byte times at 19200 baud
-constexpr double kTrailMost = 0.1;
 
 }  // namespace ravor

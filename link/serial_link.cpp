@@ -4,6 +4,7 @@
 #include "link/frame.h"
 #include "link/frame_codec.h"
 #include "link/request_exchange.h"
+#include "link/stray_bytes.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "shell/RUZUROZezud20.h"

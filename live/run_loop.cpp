@@ -1,6 +1,7 @@
 // The run loop: one run frame after another, each drawn on the bar graph
 // and the strip chart, until Stop or a time-out.
 #include "link/com232.h"
+#include "link/stray_bytes.h"
 #include "live/gui.h"
 #include "parameters/parameters.h"
 #include "platform/rs232.h"
