@@ -4,7 +4,8 @@
 #include "link/com232.h"
 #include "live/gui.h"
 #include "platform/userint.h"
-#include "shell/RUZUROZezud20.h"
+#include "panels/panel_ids.h"
+#include "panels/status_box.h"
 
 namespace ravor {
 

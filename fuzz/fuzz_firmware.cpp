@@ -31,7 +31,7 @@ void CheckFirmwareText(const unsigned char *answer, unsigned short board) {
     std::memset(text, 0x7F, sizeof text);
     ravor::DecodeFirmwareText(answer, board, text);
     const std::size_t n = TextLength(text);
-    if (ravor::FirmwareInWords(board)) {
+    if (protocol::FirmwareInWords(board)) {
         // One character per word, its low byte; the first zero ends the text.
         FUZZ_CHECK(n <= kFirmwareBytes / 2);
         for (std::size_t i = 0; i < n; ++i) FUZZ_CHECK(text[i] == static_cast<char>(answer[2 * i + 1]));
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     CheckFirmwareText(answer.get(), board);
     // The same answer as the other kind of board sends it.
-    CheckFirmwareText(answer.get(), ravor::FirmwareInWords(board) ? 100 : 0);
+    CheckFirmwareText(answer.get(), protocol::FirmwareInWords(board) ? 100 : 0);
 
     const std::size_t formatAt = 2 + kFirmwareBytes + 1;
     if (size > formatAt) {

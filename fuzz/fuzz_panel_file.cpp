@@ -9,8 +9,9 @@
 #include "platform/panel_plan.h"
 #include "platform/registry.h"
 #include "platform/userint.h"
+#include "panels/panel_ids.h"
 #include "shell/callback_names.h"
-#include "shell/panel_ids.h"
+#include "shell/panel_names.h"
 
 #include <QApplication>
 

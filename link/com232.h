@@ -9,4 +9,5 @@
 #include "link/polled_exchange.h"
 #include "link/request_exchange.h"
 #include "link/serial_link.h"
+#include "link/step_outcome.h"
 #include "link/video_blocks.h"

@@ -1,15 +1,8 @@
-// Once the link check has found the sensor: its hardware description, its
-// RAM parameter set and its firmware text, in this order, each step after a
-// plain 0.2 s pause. No step is retried and none ends the sequence.
 #include "link/connect_sequence.h"
 
-#include "link/firmware_info.h"
-#include "link/hardware_info.h"
 #include "link/request_exchange.h"
 #include "link/serial_link.h"
-#include "parameters/parameters.h"
 #include "platform/utility.h"
-#include "shell/RUZUROZezud20.h"
 
 namespace ravor {
 
@@ -17,23 +10,32 @@ namespace {
 constexpr double kStepPause = 0.2;
 }  // namespace
 
-void ConnectSequence() {
+ConnectOutcome ConnectSequence(AfterHardware afterHardware, ShowText show) {
     // A port change inside one of the waits runs a sequence of its own on
     // the new port; this one then stops, leaving that outcome.
+    ConnectOutcome connect;
     const unsigned port = PortChanges();
     Delay(kStepPause);
-    ret = GetHARDWAREInfo();
-    if (PortChanges() != port) return;
-    if (ret == 0) SetStatus("Error reading HARDWARE-info!");
+    HardwareOutcome hardware = GetHARDWAREInfo();
+    ret = hardware.result;
+    if (PortChanges() != port) {
+        connect.superseded = true;
+        return connect;
+    }
+    if (ret == 0) hardware.status = "Error reading HARDWARE-info!";
 
     Delay(kStepPause);
-    target = RAM;  // the radio buttons keep what they show
-    PushGET(RAM);
-    if (PortChanges() != port) return;
+    afterHardware(hardware);
+    if (PortChanges() != port) {
+        connect.superseded = true;
+        return connect;
+    }
 
     Delay(kStepPause);
-    ret = GetVERSIONInfo();
-    if (ret < kFirmwareBytes) SetStatus("Error reading firmware-info!");
+    connect.firmware = GetVERSIONInfo(show);
+    ret = connect.firmware.waiting;
+    if (ret < kFirmwareBytes) connect.firmwareError = "Error reading firmware-info!";
+    return connect;
 }
 
 }  // namespace ravor

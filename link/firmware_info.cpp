@@ -7,9 +7,6 @@
 #include "link/polled_exchange.h"
 #include "link/request_exchange.h"
 #include "link/serial_link.h"
-#include "platform/rs232.h"
-#include "platform/userint.h"
-#include "shell/RUZUROZezud20.h"
 
 #include <cstring>
 
@@ -19,27 +16,25 @@ namespace {
 constexpr double kFirmwareWait = 2.0;
 }  // namespace
 
-int GetVERSIONInfo() {
-    ReceiveNotificationOff(kFirmwareBytes);
-    WritePolledRequest(protocol::kFirmware, pp);  // pp as it stands
-    ShowStatusText("Waiting for firmware info ...");
-    const PolledOutcome outcome = AwaitPolledAnswer({kFirmwareBytes, kFirmwareWait, /*pumpEvents*/ false});
-    if (outcome.timedOut) SetStatus("Timeout - reading firmware info!");
-
-    szVersion[0] = '\0';
-    ReadPolledAnswer(outcome);
-    if (nBytesR == kFirmwareBytes) {
-        char text[kFirmwareBytes];
-        DecodeFirmwareText(szReadBuf, pcbtype, text);
-        if (FirmwareInWords(pcbtype)) std::memcpy(szVersion, text, sizeof szVersion);  // the converted text
-        SetStatus(text);
+FirmwareOutcome GetVERSIONInfo(ShowText show) {
+    FirmwareOutcome firmware;
+    {
+        const PolledAnswers polled(kFirmwareBytes);
+        const PolledOutcome outcome =
+            PolledRead(protocol::kFirmware, pp, {kFirmwareBytes, kFirmwareWait, /*pumpEvents*/ false},
+                       {show, "Waiting for firmware info ..."});  // pp as it stands
+        firmware.waiting = outcome.waiting;
+        firmware.timedOut = outcome.timedOut;
+        szVersion[0] = '\0';
+        if (nBytesR == kFirmwareBytes) {
+            DecodeFirmwareText(szReadBuf, pcbtype, firmware.text);
+            if (protocol::FirmwareInWords(pcbtype)) std::memcpy(szVersion, firmware.text, sizeof szVersion);
+            firmware.whole = true;
+        }
     }
-
-    ReceiveNotificationOn();
     FlushQueues();
     rx_flag = 0;
-    ShowStatus();
-    return outcome.waiting;
+    return firmware;
 }
 
 }  // namespace ravor

@@ -2,14 +2,24 @@
 #pragma once
 
 #include "link/firmware_text.h"
+#include "link/step_outcome.h"
 
 namespace ravor {
 
 inline char szVersion[kFirmwareBytes];  // the text of a board-type-0 sensor, after conversion
 
-// Asks for the firmware text and puts it into szStatus (the status box shows
-// it). Returns the bytes waiting when the wait ended: below 72 the text did
-// not arrive whole.
-int GetVERSIONInfo();
+struct FirmwareOutcome {
+    int waiting = 0;        // bytes waiting when the wait ended: below 72 the text did not arrive whole
+    bool timedOut = false;  // the wait ran out
+    bool whole = false;     // all 72 bytes came: text holds the firmware text
+    char text[kFirmwareBytes] = {};
+    // The status text it ends with: the firmware text, else the time-out's
+    // text, else none.
+    const char *Status() const { return whole ? text : timedOut ? "Timeout - reading firmware info!" : nullptr; }
+};
+
+// Asks for the firmware text, showing "Waiting for firmware info ..."
+// while it waits (without processing events).
+FirmwareOutcome GetVERSIONInfo(ShowText show);
 
 }  // namespace ravor

@@ -7,11 +7,9 @@
 
 namespace ravor {
 
-bool FirmwareInWords(unsigned short board) { return board == 0; }
-
 void DecodeFirmwareText(const unsigned char *answer, unsigned short board, char (&text)[kFirmwareBytes]) {
     std::memset(text, 0, sizeof text);
-    if (FirmwareInWords(board)) {
+    if (protocol::FirmwareInWords(board)) {
         int codes[kFirmwareBytes / 2];
         for (int i = 0; i < kFirmwareBytes / 2; ++i) codes[i] = frame::GetWord(answer, i);
         Fmt(text, sizeof text, "%72c<%36i", codes);

@@ -9,7 +9,7 @@ namespace ravor {
 constexpr int PNUM = protocol::kDataWords;  // a frame is PNUM * 2 + 4 = protocol::kFrameBytes
 constexpr int kBufferSize = 1024;
 
-inline int sync = 0x55;   // only its low 16 bits enter a frame
+inline int sync = protocol::kRequestSync;  // only its low 16 bits enter a frame
 inline int order = 1;     // command code of the frame about to be built
 inline unsigned char szWriteBuf[kBufferSize];
 inline unsigned char szReadBuf[kBufferSize];

@@ -1,6 +1,9 @@
 // What the sensor reports of itself (command 10): CCD type, pixel count,
-// resolution code and board type, and what the program makes of them.
+// resolution code and board type, and what they mean: the CCD's two lines
+// of description and which controls the hardware has.
 #pragma once
+
+#include "link/step_outcome.h"
 
 namespace ravor {
 
@@ -13,10 +16,38 @@ inline unsigned short pcbtype = 0;
 // choice; its video positions are the shifted ones (xSArray).
 constexpr unsigned short kRestrictedCcd = 103;
 
-// Asks for the hardware description; on an answer that repeats command 10
-// it writes the popup's hardware text, the video positions and axes, and
-// enables, dims or hides the controls the hardware has or lacks. Returns 1
-// for such an answer, else 0 (after a time-out szStatus says so).
-int GetHARDWAREInfo();
+// Pixels a video sample stands for on a line of `pixels` pixels (256
+// samples over the line), 0 for a pixel count no CCD has.
+int PixelsPerSample(unsigned short pixels);
+
+// The gain control on a CCD: as it is, usable, fixed (dimmed), or absent.
+enum class Gain { kUnchanged, kEnabled, kDimmed, kHidden };
+
+// What a CCD type (and resolution code) means; a null line leaves that
+// line of the description as it was.
+struct CcdDescription {
+    const char *line0;
+    const char *line1;
+    Gain gain;
+    bool stripAxisToPixels;  // the strip chart's axis runs to the pixel count
+    bool pixelRangeBoxes;    // the pixel begin and end boxes are offered
+};
+const CcdDescription &DescribeCcd(unsigned short type, unsigned short resolution);
+
+// Boards that have (100) or lack (400) the analog output and the gain;
+// both have no RS-232 mode to choose. Other boards leave those controls be.
+constexpr unsigned short kFullBoard = 100;
+constexpr unsigned short kBareBoard = 400;
+
+struct HardwareOutcome : StepOutcome {
+    unsigned short reportedPixels = 0;  // the pixel count as the sensor sent it
+};
+
+// Asks for the hardware description. An answer sets ccdtype, ccdmaxpixel,
+// ccdresolution and pcbtype from its words; when it repeats command 10 the
+// result is 1, pixE follows the pixel count (but on kRestrictedCcd) and a
+// pixel count no CCD has becomes 256 (one pixel a sample). Else the result
+// is 0, after a time-out with its status text.
+HardwareOutcome GetHARDWAREInfo();
 
 }  // namespace ravor

@@ -10,9 +10,9 @@
 
 namespace ravor {
 
-void ReceiveNotificationOff(int answerBytes) { InstallComCallback(com, 0, answerBytes, sync, nullptr, nullptr); }
+PolledAnswers::PolledAnswers(int answerBytes) { InstallComCallback(com, 0, answerBytes, sync, nullptr, nullptr); }
 
-void ReceiveNotificationOn() {
+PolledAnswers::~PolledAnswers() {
     InstallComCallback(com, eventMask, protocol::kFrameBytes, sync, RX_Receive_Function, nullptr);
 }
 
@@ -49,6 +49,17 @@ PolledOutcome AwaitPolledAnswer(const PolledWait &wait) {
         }
         if (outcome.waiting >= wait.bytes) return outcome;
     }
+}
+
+PolledOutcome PolledRead(int command, const unsigned short *words, const PolledWait &wait,
+                         const PolledProgress &progress) {
+    WritePolledRequest(command, words);
+    Show(progress.show, progress.text);
+    const PolledOutcome outcome = AwaitPolledAnswer(wait);
+    // Another port now: nothing of this answer can come on it, and a read
+    // there would wait for bytes that are not this answer's.
+    if (!outcome.superseded) ReadPolledAnswer(outcome);
+    return outcome;
 }
 
 int ReadPolledAnswer(const PolledOutcome &outcome) {

@@ -4,16 +4,22 @@
 #pragma once
 
 #include "link/frame.h"
+#include "link/step_outcome.h"
 
 #include <algorithm>
 
 namespace ravor {
 
-// The receive notification off (event mask 0), to read an answer of
-// `answerBytes` (the program is woken once they wait), and on again with
-// the registration of InitRS232.
-void ReceiveNotificationOff(int answerBytes);
-void ReceiveNotificationOn();
+// The receive notification off (event mask 0) for as long as it lives, to
+// read answers of `answerBytes` (the program is woken once they wait), and
+// on again with the registration of OpenSensorPort.
+class PolledAnswers {
+public:
+    explicit PolledAnswers(int answerBytes);
+    ~PolledAnswers();
+    PolledAnswers(const PolledAnswers &) = delete;
+    PolledAnswers &operator=(const PolledAnswers &) = delete;
+};
 
 struct PolledWait {
     int bytes;        // the answer's length
@@ -41,6 +47,19 @@ PolledOutcome AwaitPolledAnswer(const PolledWait &wait);
 // How many of `waiting` bytes one read takes: all of them, but never more
 // than the receive buffer holds, and none for a count below 1.
 inline int PolledReadCount(int waiting) { return std::clamp(waiting, 0, kBufferSize); }
+
+// What a polled request shows while it waits.
+struct PolledProgress {
+    ShowText show;
+    const char *text;
+};
+
+// One polled exchange, inside PolledAnswers: writes the request
+// (WritePolledRequest), shows the progress text, waits for the answer
+// (AwaitPolledAnswer) and, unless the port changed meanwhile, reads what
+// waits (ReadPolledAnswer; nBytesR tells how much).
+PolledOutcome PolledRead(int command, const unsigned short *words, const PolledWait &wait,
+                         const PolledProgress &progress);
 
 // One read of the bytes the last query found waiting into szReadBuf from
 // byte 0 (PolledReadCount of them); the count read goes to nBytesR (0 when

@@ -1,6 +1,7 @@
-// The sensor's protocol in one place: frame length, sync words, command
-// codes, the word positions of the parameter set, the factory set and the
-// word forms of the calibration line. Plain C++ without Qt, so that the
+// The sensor's protocol in one place: the line settings, frame length, sync
+// words, command codes, the word positions of the parameter set, the run
+// frame and the hardware answer, the answers that are not frames, the
+// factory set and the word forms of the calibration line. Plain C++ without Qt, so that the
 // program, the simulated sensor and the tests all take it from here.
 #pragma once
 
@@ -9,6 +10,12 @@
 #include <cstdint>
 
 namespace protocol {
+
+// The line: 19200 baud, 8 data bits, no parity, 1 stop bit, no handshake.
+constexpr long kBaudRate = 19200;
+constexpr int kDataBits = 8;
+constexpr int kParity = 0;  // none
+constexpr int kStopBits = 1;
 
 constexpr int kDataWords = 16;                   // data words per frame
 constexpr int kFrameBytes = kDataWords * 2 + 4;  // 36: sync word, command word, data words
@@ -51,6 +58,49 @@ enum ParameterWord : int {
     kPixelBegin = 14,
     kPixelEnd = 15,
 };
+
+// Word positions of the run frame (the answer to kRunFrame).
+enum RunFrameWord : int {
+    kLeftEdge = 0,         // Ledge
+    kRightEdge = 1,        // Redge
+    kMeasuredPixels = 2,   // Mvalue
+    kMicrometresLow = 3,   // umValue bits 0-15
+    kMicrometresHigh = 4,  // umValue bits 16-31
+    kRunSetpoint = 5,      // tVal
+    kRunTolerance = 6,     // tTol
+    kEdgeCount = 7,        // edcnt
+    kMeasureStart = 8,     // mvstart
+    kMeasureEnd = 9,       // mvend
+    kPixelDelta = 10,      // pixdelta
+    kAnalogMax = 11,       // anaMax
+    kAnalogMin = 12,       // anaMin
+    kInput0 = 13,          // in0
+    kRunFrameWords = 14,   // words 14 and 15 carry nothing
+};
+
+// Word positions of the hardware answer (the answer to kHardware).
+enum HardwareWord : int {
+    kCcdType = 0,
+    kCcdPixels = 1,
+    kCcdResolution = 2,
+    kBoardType = 3,
+};
+
+// The answers that are not frames: plain bytes, read by counting them.
+constexpr int kFirmwareBytes = 72;      // kFirmware: the firmware text
+constexpr int kVideoSamples = 256;      // the CCD video line, one big-endian word a sample
+constexpr int kVideoBlockSamples = 64;  // kVideo64 answers this many from a start index
+
+// Board type 0 sends its firmware text one character a word, every other
+// board the text itself.
+constexpr bool FirmwareInWords(std::uint16_t board) { return board == 0; }
+// Boards 0 and 100 send the video line in four 64-sample blocks (kVideo64,
+// the last one flagged), every other board all of it at once
+// (kVideo256OrReset with all data words 0).
+constexpr bool VideoInBlocksOf64(std::uint16_t board) { return board == 0 || board == 100; }
+constexpr int VideoBlockSamples(std::uint16_t board) {
+    return VideoInBlocksOf64(board) ? kVideoBlockSamples : kVideoSamples;
+}
 
 using ParameterSet = std::array<std::uint16_t, kDataWords>;
 

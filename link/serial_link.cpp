@@ -1,47 +1,43 @@
 #include "link/serial_link.h"
 
-#include "link/connect_sequence.h"
 #include "link/frame.h"
 #include "link/frame_codec.h"
 #include "link/request_exchange.h"
 #include "link/stray_bytes.h"
 #include "platform/rs232.h"
-#include "platform/userint.h"
-#include "shell/RUZUROZezud20.h"
-
 
 namespace ravor {
 
+namespace {
+constexpr int kQueueBytes = 4096;
+constexpr double kBlockingTimeout = 2.0;  // seconds a ComRd or ComWrt may block
+}  // namespace
+
 const char *OpenErrorText(int code) {
     switch (code) {
-        case -1: return "Unknown system error";
-        case -2: return "Invalid port number";
-        case -3: return "Port is not open";
-        case -4: return "Unknown I/0 error";
-        case -6: return "No serial port found";
-        case -7: return "Cannot open port";
-        case -13: return "Invalid parameter";
-        case -99: return "Timeout";
+        case kComUnknownSystemError: return "Unknown system error";
+        case kComInvalidPortNumber: return "Invalid port number";
+        case kComPortNotOpen: return "Port is not open";
+        case kComUnknownIOError: return "Unknown I/0 error";
+        case kComNoSerialPortFound: return "No serial port found";
+        case kComCannotOpenPort: return "Cannot open port";
+        case kComInvalidParameter: return "Invalid parameter";
+        case kComTimeout: return "Timeout";
         default: return "RS-232 error!";
     }
 }
 
-void InitRS232(int port) {
-    ret = OpenComConfig(port, "", 19200, 0, 8, 1, 4096, 4096);
-    if (ret < 0) {
-        SetStatus(OpenErrorText(ret));
-    } else {
-        SetComTime(port, 2.0);
-        FlushInQ(port);
-        FlushOutQ(port);
-        SetCTSMode(port, 0);
-        InstallComCallback(port, eventMask, protocol::kFrameBytes, sync, RX_Receive_Function, nullptr);
-        ret = CheckComLine(port);
-        if (ret == 1) ConnectSequence();
-    }
-    ShowStatus();
+int OpenSensorPort(int port) {
+    const int opened = OpenComConfig(port, "", protocol::kBaudRate, protocol::kParity, protocol::kDataBits,
+                                     protocol::kStopBits, kQueueBytes, kQueueBytes);
+    if (opened < 0) return opened;
+    SetComTime(port, kBlockingTimeout);
+    FlushInQ(port);
+    FlushOutQ(port);
+    SetCTSMode(port, 0);
+    InstallComCallback(port, eventMask, protocol::kFrameBytes, sync, RX_Receive_Function, nullptr);
+    return opened;
 }
-
 void RX_Receive_Function(int /*portNumber*/, int mask, void * /*callbackData*/) {
     if (!(mask & LWRS_RECEIVE)) return;
     // Bytes before the sensor's sync word are dropped, and the frame is taken
@@ -66,8 +62,8 @@ void RX_Receive_Function(int /*portNumber*/, int mask, void * /*callbackData*/) 
     FlushInQ(com);  // whatever came beyond the frame
 }
 
-int CheckComLine(int /*port*/) {  // every caller passes com, which the exchange uses
-    int result = 0;
+StepOutcome CheckComLine(int /*port*/) {  // every caller passes com, which the exchange uses
+    StepOutcome check;
     CopyVarsToPP();  // the echo request carries the current parameter set
     WriteRequest(protocol::kEcho);
     const ExchangeOutcome outcome = AwaitAnswerFrame({TIMEOUT, true});
@@ -75,29 +71,14 @@ int CheckComLine(int /*port*/) {  // every caller passes com, which the exchange
         // An answer that came in during the last pass is evaluated as well.
         pp[0] = frame::SyncOf(szReadBuf);
         if (pp[0] == protocol::kAnswerSync) {
-            SetStatus("Echo Check - Line Ok!");
-            result = 1;
+            check = {1, "Echo Check - Line Ok!"};
         } else {
-            SetStatus("read error - not sync byte 0xAA!");
+            check.status = "read error - not sync byte 0xAA!";
         }
     } else if (outcome == kTimedOut) {
-        SetStatus("Timeout-RS-232...");
+        check.status = "Timeout-RS-232...";
     }  // superseded: the port change that took the line has its own outcome
-    ShowStatus();
-    return result;
-}
-
-int CC_DropDCom(int panel, int control, int event, void *, int, int) {
-    if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
-    stop_flag = 1;  // a running live loop ends
-    int chosen = com;
-    GetCtrlVal(panel, control, &chosen);
-    CloseCom(com);
-    LineChanged(chosen == com);
-    com = chosen;
-    ShowStatusText("Init COM-Port ...");
-    InitRS232(com);
-    return 0;
+    return check;
 }
 
 }  // namespace ravor

@@ -1,13 +1,14 @@
-// The one serial port to the sensor: opening it, the receive notification,
-// the echo link check and the change of port.
+// The one serial port to the sensor: opening it the way the sensor needs,
+// the receive notification and the echo link check.
 #pragma once
 
 #include "link/frame.h"
+#include "link/step_outcome.h"
 
 namespace ravor {
 
 inline int com = 1;           // port in use, 1 = first port
-inline int ret = 0;           // result of the latest step of InitRS232
+inline int ret = 0;           // result of the latest step of opening and learning a sensor
 inline int rx_flag = 0;       // an answer frame has been read
 inline int graphrefresh = 0;  // a run frame waits to be drawn
 inline int nBytesW = 0;       // result of the latest ComWrt
@@ -17,12 +18,19 @@ inline double tdiff = 0.0;    // time elapsed in the wait in progress
 constexpr double TIMEOUT = 1.5;
 constexpr int eventMask = 0x8006;  // bytes waiting, event character, transmit empty
 
-void InitRS232(int port);
-void RX_Receive_Function(int portNumber, int eventMask, void *callbackData);
-int CheckComLine(int port);
-int CC_DropDCom(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// Opens `port` with the sensor's line settings, time-outs and queues,
+// flushes it and installs the receive notification. Returns the open
+// result: negative (OpenErrorText) when the port could not be opened.
+int OpenSensorPort(int port);
 
 // Text for a negative open result.
 const char *OpenErrorText(int code);
+
+void RX_Receive_Function(int portNumber, int eventMask, void *callbackData);
+
+// The echo request and its answer's sync word: result 1 when the sensor
+// answered with its sync word, else 0. A wait superseded by a port change
+// has no status text of its own.
+StepOutcome CheckComLine(int port);
 
 }  // namespace ravor

@@ -5,9 +5,6 @@
 #include "link/request_exchange.h"
 #include "link/serial_link.h"
 #include "link/video_decode.h"
-#include "live/gui.h"
-#include "platform/userint.h"
-#include "shell/RUZUROZezud20.h"
 
 namespace ravor {
 
@@ -20,40 +17,39 @@ struct BlockRead {
     const char *receivedText;
 };
 
-constexpr BlockRead kBlock64 = {protocol::kVideo64, 64, "Waiting for Data[64] ...",
+constexpr BlockRead kBlock64 = {protocol::kVideo64, protocol::kVideoBlockSamples, "Waiting for Data[64] ...",
                                 "Timeout-RS-232 while reading 64 data-words!", "Data[64] block received!"};
-constexpr BlockRead kBlock256 = {protocol::kVideo256OrReset, kVideoSamples, "Waiting for Data[256] ...",
+constexpr BlockRead kBlock256 = {protocol::kVideo256OrReset, protocol::kVideoSamples, "Waiting for Data[256] ...",
                                  "Timeout-RS-232 while reading 256 data-words!", "Data[256] block received!"};
 
 // Requests a block, waits for its bytes (pumping events), takes them in one
-// read and decodes them into adcbuf from `start`.
-void ReadBlock(const BlockRead &block, int start, const unsigned short (&words)[PNUM]) {
-    WritePolledRequest(block.command, words);  // pp untouched
-    ShowStatusText(block.waitingText);
+// read and decodes them into line from `start`.
+BlockOutcome ReadBlock(const BlockRead &block, int start, const unsigned short (&words)[PNUM], unsigned short *line,
+                       ShowText show) {
     const int bytes = 2 * block.samples;
-    const PolledOutcome outcome = AwaitPolledAnswer({bytes, TIMEOUT, /*pumpEvents*/ true});
-    // Another port now: nothing of this block can come on it, and a read
-    // there would wait for bytes that are not this answer's.
-    if (outcome.superseded) return;
-    if (outcome.timedOut) SetStatus(block.timeoutText);
-    ReadPolledAnswer(outcome);
-    if (nBytesR == bytes) SetStatus(block.receivedText);
-    DecodeVideoBlock(szReadBuf, nBytesR, block.samples, start, adcbuf);
-    ShowStatus();
+    const PolledOutcome outcome =
+        PolledRead(block.command, words, {bytes, TIMEOUT, /*pumpEvents*/ true}, {show, block.waitingText});
+    BlockOutcome read;
+    if (outcome.superseded) {
+        read.superseded = true;
+        return read;
+    }
+    if (outcome.timedOut) read.status = block.timeoutText;
+    if (nBytesR == bytes) read.status = block.receivedText;
+    DecodeVideoBlock(szReadBuf, nBytesR, block.samples, start, line);
+    return read;
 }
 }  // namespace
 
-int ReadData64(int start, int flag) {
+BlockOutcome ReadData64(int start, int flag, unsigned short *line, ShowText show) {
     if (start < 0) start = 0;
     unsigned short words[PNUM] = {static_cast<unsigned short>(start), static_cast<unsigned short>(flag)};
-    ReadBlock(kBlock64, start, words);
-    return 1;
+    return ReadBlock(kBlock64, start, words, line, show);  // pp untouched
 }
 
-int ReadData256() {
+BlockOutcome ReadData256(unsigned short *line, ShowText show) {
     const unsigned short words[PNUM] = {};  // all zero: the whole line, not the analog reset
-    ReadBlock(kBlock256, 0, words);
-    return 1;
+    return ReadBlock(kBlock256, 0, words, line, show);
 }
 
 }  // namespace ravor

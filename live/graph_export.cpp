@@ -5,7 +5,8 @@
 #include "platform/file_select.h"
 #include "platform/graph_export.h"
 #include "platform/utility.h"
-#include "shell/RUZUROZezud20.h"
+#include "panels/panel_ids.h"
+#include "panels/status_box.h"
 
 #include <algorithm>
 #include <cstdio>

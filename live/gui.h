@@ -3,8 +3,12 @@
 #pragma once
 
 #include "link/frame.h"
+#include "link/protocol.h"
+#include "link/video_blocks.h"
 
 namespace ravor {
+
+inline int stop_flag = 1;  // 1: no live loop shall run
 
 // Live variables: the words of the last run frame. tVal and tTol (words 5
 // and 6) are the parameter variables of the same names (link/frame.h).
@@ -32,12 +36,15 @@ inline double arrayNORM[kStripSamples * kStripTraces];
 
 // The video line: samples, their pixel positions (xSArray on the CCD type
 // 103) and the threshold line.
-constexpr int kVideoSamples = 256;
+constexpr int kVideoSamples = protocol::kVideoSamples;
 inline unsigned short adcbuf[kVideoSamples];
 inline double xArray[kVideoSamples];
 inline double xSArray[kVideoSamples];
 inline unsigned short thdArray[kVideoSamples];
 
+// xArray from the sensor's pixel count (ccdmaxpixel, one a CCD has): the
+// pixels a sample stands for apart; and xSArray on the 1280-pixel line.
+void FillVideoPositions();
 // The positions the video curve is drawn against.
 const double *VideoPositions();
 // xSArray from xArray, moved by pixB / 5 samples with zeros in front (the
@@ -82,6 +89,9 @@ void PlotRAWGraph();
 int CC_BTNVideo(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int CC_NEDITEdgeLeft(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int CC_NEDITEdgeRight(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+
+// A video block's outcome in the status box, as the video loop shows it.
+void ShowBlockOutcome(const BlockOutcome &block);
 
 // Video graph: the curve and the threshold line.
 void PlotVIDEOCurve(const unsigned short *samples, const double *positions);

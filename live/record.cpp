@@ -10,7 +10,9 @@
 #include "live/line_file.h"
 #include "platform/file_select.h"
 #include "platform/userint.h"
-#include "shell/RUZUROZezud20.h"
+#include "panels/panel_ids.h"
+#include "panels/status_box.h"
+#include "panels/program_dir.h"
 
 #include <chrono>
 #include <csignal>

@@ -3,11 +3,12 @@
 #include "link/com232.h"
 #include "link/stray_bytes.h"
 #include "live/gui.h"
-#include "parameters/parameters.h"
+#include "panels/target.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
-#include "shell/RUZUROZezud20.h"
+#include "panels/panel_ids.h"
+#include "panels/status_box.h"
 
 namespace ravor {
 

@@ -4,7 +4,8 @@
 #include "live/gui.h"
 #include "platform/analysis.h"
 #include "platform/userint.h"
-#include "shell/RUZUROZezud20.h"
+#include "panels/panel_ids.h"
+#include "panels/status_box.h"
 
 #include <algorithm>
 #include <limits>

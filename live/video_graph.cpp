@@ -3,14 +3,22 @@
 #include "live/gui.h"
 #include "platform/analysis.h"
 #include "platform/userint.h"
-#include "shell/RUZUROZezud20.h"
+#include "panels/panel_ids.h"
+#include "panels/status_box.h"
 
 namespace ravor {
 
 namespace {
 constexpr int kCurveColor = 0xFF0000;
 constexpr int kThresholdColor = 0x008000;
+constexpr unsigned short kShiftedLinePixels = 1280;
 }  // namespace
+
+void FillVideoPositions() {
+    const int step = PixelsPerSample(ccdmaxpixel);
+    for (int i = 0; i < kVideoSamples; ++i) xArray[i] = static_cast<double>(step) * i;
+    if (ccdmaxpixel == kShiftedLinePixels) RefreshShiftedPositions();
+}
 
 const double *VideoPositions() { return ccdtype == kRestrictedCcd ? xSArray : xArray; }
 

@@ -3,29 +3,26 @@
 // or a time-out. And the edge-limit numerics.
 #include "link/com232.h"
 #include "live/gui.h"
-#include "parameters/target.h"
+#include "panels/target.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
-#include "shell/RUZUROZezud20.h"
+#include "panels/panel_ids.h"
+#include "panels/status_box.h"
 
 namespace ravor {
 
 namespace {
 constexpr double kCursorTop = 1.0;
-constexpr int kBlockSamples = 64;
 
-// Boards 0 and 100 send the line in four 64-sample blocks (the last one
-// flagged), every other board all 256 samples at once.
-bool InBlocksOf64() { return pcbtype == 0 || pcbtype == 100; }
-int VideoBlockBytes() { return 2 * (InBlocksOf64() ? kBlockSamples : kVideoSamples); }
-
-// Stops early when the port changes.
+// The line in four 64-sample blocks (the last one flagged) or at once, as
+// the board sends it. Stops early when the port changes.
 void ReadVideoLine(unsigned port) {
-    if (InBlocksOf64()) {
-        for (int start = 0; start < kVideoSamples && PortChanges() == port; start += kBlockSamples)
-            ReadData64(start, start + kBlockSamples == kVideoSamples ? 1 : 0);
+    if (protocol::VideoInBlocksOf64(pcbtype)) {
+        constexpr int kBlock = protocol::kVideoBlockSamples;
+        for (int start = 0; start < kVideoSamples && PortChanges() == port; start += kBlock)
+            ShowBlockOutcome(ReadData64(start, start + kBlock == kVideoSamples ? 1 : 0, adcbuf, ShowStatusText));
     } else {
-        ReadData256();
+        ShowBlockOutcome(ReadData256(adcbuf, ShowStatusText));
     }
 }
 
@@ -51,10 +48,11 @@ void PushVIDEO() {
             CopyRunFrame(kVideoLoopWords);
         }
 
-        ReceiveNotificationOff(VideoBlockBytes());
-        FlushQueues();
-        ReadVideoLine(port);
-        ReceiveNotificationOn();
+        {
+            const PolledAnswers polled(2 * protocol::VideoBlockSamples(pcbtype));
+            FlushQueues();
+            ReadVideoLine(port);
+        }
         if (PortChanges() != port) break;
 
         PlotVIDEOBarGraph();
@@ -63,11 +61,16 @@ void PushVIDEO() {
     } while (stop_flag == 0);
 
     DimLockedControls(0);
-    ReceiveNotificationOn();
     FlushQueues();
     rx_flag = 0;
 }
 }  // namespace
+
+void ShowBlockOutcome(const BlockOutcome &block) {
+    if (block.superseded) return;
+    SetStatusIf(block.status);
+    ShowStatus();
+}
 
 int CC_BTNVideo(int, int, int event, void *, int, int) {
     if (event == EVENT_COMMIT && LiveLoopMayStart()) PushVIDEO();

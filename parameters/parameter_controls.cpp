@@ -1,6 +1,7 @@
 #include "parameters/parameter_controls.h"
 
-#include "shell/RUZUROZezud20.h"
+#include "panels/panel_ids.h"
+#include "panels/status_box.h"
 
 namespace ravor {
 

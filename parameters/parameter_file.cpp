@@ -4,7 +4,9 @@
 #include "parameters/parameters.h"
 #include "platform/file_io.h"
 #include "platform/file_select.h"
-#include "shell/RUZUROZezud20.h"
+#include "panels/panel_ids.h"
+#include "panels/status_box.h"
+#include "panels/program_dir.h"
 
 #include <cstdio>
 

@@ -5,7 +5,8 @@
 #include "parameters/parameter_controls.h"
 #include "parameters/parameters.h"
 #include "platform/userint.h"
-#include "shell/RUZUROZezud20.h"
+#include "panels/panel_ids.h"
+#include "panels/status_box.h"
 
 namespace ravor {
 

@@ -3,7 +3,7 @@
 // teach, tolerance and analog-output reset.
 #pragma once
 
-#include "parameters/target.h"
+#include "panels/target.h"
 
 namespace ravor {
 
@@ -14,10 +14,6 @@ void GetPanelValues();
 // Range checks, the variables into the controls, and the decorations that
 // depend on them (edge-limit cursors, CCD line, tolerance band, video curve).
 void SetPanelValues();
-
-// The target `chosen` (RAM, EEPROM, DATFILE) with its radio button on and
-// the other two off.
-void SelectTarget(int chosen);
 
 // Reads the set from RAM or EEPROM (for DATFILE the caller has read the
 // file), then shows it and szStatus.

@@ -3,7 +3,8 @@
 #include "link/com232.h"
 #include "parameters/parameters.h"
 #include "platform/userint.h"
-#include "shell/RUZUROZezud20.h"
+#include "panels/panel_ids.h"
+#include "panels/status_box.h"
 
 namespace ravor {
 

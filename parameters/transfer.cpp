@@ -3,7 +3,8 @@
 #include "link/com232.h"
 #include "parameters/parameters.h"
 #include "platform/userint.h"
-#include "shell/RUZUROZezud20.h"
+#include "panels/panel_ids.h"
+#include "panels/status_box.h"
 
 namespace ravor {
 
@@ -52,12 +53,6 @@ int CC_BTNSend(int, int, int event, void *, int, int) {
     WriteFrame(target == EEPROM ? protocol::kWriteEeprom : protocol::kWriteRam);
     if (nBytesW == protocol::kFrameBytes) ShowStatusText("Line Ok!");
     return 0;
-}
-
-void SelectTarget(int chosen) {
-    const int radios[] = {PANEL_RBTRam, PANEL_RBTEeprom, PANEL_RBTFile};  // RAM, EEPROM, DATFILE
-    for (int t = RAM; t <= DATFILE; ++t) SetCtrlVal(pHandle, radios[t - RAM], t == chosen ? 1 : 0);
-    target = chosen;
 }
 
 namespace {

@@ -1,8 +1,5 @@
 #include "platform/port_trace.h"
 
-#include "link/frame_codec.h"
-#include "link/protocol.h"
-
 #include <QFile>
 
 #include <chrono>
@@ -14,34 +11,29 @@ struct Trace {
     QFile file;
     std::chrono::steady_clock::time_point start;
     qint64 wholeLines = 0;  // bytes of the file up to the end of the last line written
+    BlockDescriber describe = nullptr;
 };
 
 std::unique_ptr<Trace> &Current() {
     static std::unique_ptr<Trace> trace;
     return trace;
 }
-
-bool IsFrame(const unsigned char *bytes, int count) {
-    if (count != protocol::kFrameBytes) return false;
-    const std::uint16_t sync = frame::SyncOf(bytes);
-    return sync == protocol::kRequestSync || sync == protocol::kAnswerSync;
-}
 }  // namespace
 
-std::string PortTraceLine(std::int64_t microseconds, TraceDirection direction, const unsigned char *bytes, int count) {
+std::string PortTraceLine(std::int64_t microseconds, TraceDirection direction, const unsigned char *bytes, int count,
+                          BlockDescriber describe) {
     if (microseconds < 0) microseconds = 0;
     if (count < 0 || !bytes) count = 0;
-    char head[96];
-    int n = std::snprintf(head, sizeof head, "%lld.%06lld %c", static_cast<long long>(microseconds / 1000000),
-                          static_cast<long long>(microseconds % 1000000),
-                          direction == TraceDirection::kSent ? '>' : '<');
-    if (IsFrame(bytes, count))
-        n += std::snprintf(head + n, sizeof head - n, " cmd %u sync 0x%04X", unsigned{frame::CommandOf(bytes)},
-                           unsigned{frame::SyncOf(bytes)});
-    std::snprintf(head + n, sizeof head - n, " len %d:", count);
+    char time[48];
+    std::snprintf(time, sizeof time, "%lld.%06lld %c", static_cast<long long>(microseconds / 1000000),
+                  static_cast<long long>(microseconds % 1000000), direction == TraceDirection::kSent ? '>' : '<');
+    char length[24];
+    std::snprintf(length, sizeof length, " len %d:", count);
 
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string line(head);
+    std::string line(time);
+    if (describe && count > 0) line += describe(bytes, count);
+    line += length;
     line.reserve(line.size() + 3 * static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         line += ' ';
@@ -51,7 +43,7 @@ std::string PortTraceLine(std::int64_t microseconds, TraceDirection direction, c
     return line;
 }
 
-bool StartPortTrace(const QString &path, QString *error) {
+bool StartPortTrace(const QString &path, QString *error, BlockDescriber describe) {
     StopPortTrace();
     auto trace = std::make_unique<Trace>();
     trace->file.setFileName(path);
@@ -61,6 +53,7 @@ bool StartPortTrace(const QString &path, QString *error) {
         return false;
     }
     trace->start = std::chrono::steady_clock::now();
+    trace->describe = describe;
     Current() = std::move(trace);
     port_trace_detail::tracing = true;
     return true;
@@ -77,7 +70,7 @@ void Write(TraceDirection direction, const char *bytes, int count) {
     if (!trace) return;
     const auto since = std::chrono::steady_clock::now() - trace->start;
     std::string line = PortTraceLine(std::chrono::duration_cast<std::chrono::microseconds>(since).count(), direction,
-                                     reinterpret_cast<const unsigned char *>(bytes), count);
+                                     reinterpret_cast<const unsigned char *>(bytes), count, trace->describe);
     line += '\n';
     const qint64 size = static_cast<qint64>(line.size());
     if (trace->file.write(line.data(), size) == size) {

@@ -3,9 +3,9 @@
 //
 //   <seconds since the trace began, 6 decimals> <direction> [cmd <command> sync 0x<sync>] len <count>: <hex bytes>
 //
-// Direction '>' is sent, '<' received. A block of 36 bytes that starts with
-// the request or answer sync word is a frame, and its line names the command
-// word (decimal) and the sync word; other blocks (firmware text, video data,
+// Direction '>' is sent, '<' received. What stands in brackets is what the
+// trace's describer says of the block (the program's link names its frames
+// by command word and sync word); other blocks (firmware text, video data,
 // bytes dropped before a sync word) show only their length and bytes.
 // Each line reaches the file in one write as it happens, so the file holds
 // whole lines only and keeps every one of them when the program crashes.
@@ -18,9 +18,14 @@
 
 enum class TraceDirection { kSent, kReceived };
 
+// What a trace line says of a block before its length, with a leading
+// space (" cmd 5 sync 0x0055"), or "" for plain bytes.
+using BlockDescriber = std::string (*)(const unsigned char *bytes, int count);
+
 // Starts a trace into path, replacing the file; the clock starts now.
 // False, with the reason in *error, when the file cannot be created.
-bool StartPortTrace(const QString &path, QString *error);
+// Without a describer every block is plain bytes.
+bool StartPortTrace(const QString &path, QString *error, BlockDescriber describe = nullptr);
 
 // Ends the trace and closes its file. Harmless without a trace.
 void StopPortTrace();
@@ -38,4 +43,5 @@ inline void TracePortBytes(TraceDirection direction, const char *bytes, int coun
 
 // One trace line, without its line end, for a block seen `microseconds`
 // after the trace began.
-std::string PortTraceLine(std::int64_t microseconds, TraceDirection direction, const unsigned char *bytes, int count);
+std::string PortTraceLine(std::int64_t microseconds, TraceDirection direction, const unsigned char *bytes, int count,
+                          BlockDescriber describe = nullptr);

@@ -2,19 +2,17 @@
 // callbacks.
 #pragma once
 
-#include "shell/panel_ids.h"
-#include "shell/status.h"
+#include "panels/panel_ids.h"
+#include "panels/program_dir.h"
+#include "panels/status_box.h"
+#include "shell/panel_names.h"
 
 namespace ravor {
 
 inline const char *const kPanelFile = "RUZUROZezud20.uir";
 
-inline int pHandle = 0;         // main panel
-inline int pPopup = 0;          // popup panel
-inline char proj_dir[260];      // the program's directory
 inline char szSoftVersion[72];
 inline char szSoftName[72];
-inline int stop_flag = 1;       // 1: no live loop shall run
 
 int WinMain(int argc, char **argv);
 void InitVars();

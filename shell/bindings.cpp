@@ -1,13 +1,14 @@
-#include "shell/panel_ids.h"
+#include "shell/panel_names.h"
 
 #include "calibration/popup.h"
-#include "link/serial_link.h"
 #include "live/gui.h"
 #include "live/record.h"
+#include "panels/panel_ids.h"
 #include "parameters/parameters.h"
 #include "platform/registry.h"
 #include "shell/RUZUROZezud20.h"
 #include "shell/callback_names.h"
+#include "shell/sensor_port.h"
 
 #include <iterator>
 

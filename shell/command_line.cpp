@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include "link/trace_names.h"
 #include "platform/port_trace.h"
 #include "platform/rs232.h"
 #include "program_info.h"
@@ -84,7 +85,7 @@ std::optional<int> ReadCommandLine(int argc, const char *const *argv, CommandLin
     if (parser.isSet(trace)) {
         options->tracePath = parser.value(trace);
         QString error;
-        if (!StartPortTrace(options->tracePath, &error))
+        if (!StartPortTrace(options->tracePath, &error, DescribeTracedBlock))
             return Fail(QStringLiteral("cannot create trace file '%1': %2").arg(options->tracePath, error));
     }
     return std::nullopt;

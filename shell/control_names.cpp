@@ -1,5 +1,6 @@
-#include "shell/panel_ids.h"
+#include "shell/panel_names.h"
 
+#include "panels/panel_ids.h"
 #include "platform/registry.h"
 
 #include <iterator>

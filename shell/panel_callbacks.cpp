@@ -1,6 +1,7 @@
 // Callbacks of the two panels and of the Para II toggle.
 #include "link/request_exchange.h"
 #include "link/serial_link.h"
+#include "live/gui.h"
 #include "live/record.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"

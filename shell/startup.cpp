@@ -11,6 +11,7 @@
 #include "shell/RUZUROZezud20.h"
 #include "shell/command_line.h"
 #include "shell/logo.h"
+#include "shell/sensor_port.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,6 +6,7 @@
 // every frame to a CSV file costs.
 #include "bench/live/bench_support.h"
 #include "link/com232.h"
+#include "link/trace_names.h"
 #include "live/gui.h"
 #include "live/record.h"
 #include "platform/file_select.h"
@@ -314,7 +315,7 @@ void BenchTrace(double seconds) {
     if (folder.empty()) return;
     const std::string path = folder + "/run.trace";
     QString error;
-    if (!StartPortTrace(QString::fromStdString(path), &error)) {
+    if (!StartPortTrace(QString::fromStdString(path), &error, DescribeTracedBlock)) {
         std::printf("trace not started: %s\n\n", qPrintable(error));
         CloseCom(com);
         StopSim(sim);
@@ -329,7 +330,7 @@ void BenchTrace(double seconds) {
     std::printf("  %ld trace lines for %d frames taken\n", LinesIn(path), f.frames);
 
     const std::string alone = folder + "/alone.trace";
-    if (!StartPortTrace(QString::fromStdString(alone), &error)) return;
+    if (!StartPortTrace(QString::fromStdString(alone), &error, DescribeTracedBlock)) return;
     unsigned char frame[protocol::kFrameBytes] = {0x00, 0xAA};
     constexpr int kLines = 20000;
     const double cpu0 = CpuSeconds(), t0 = Now();

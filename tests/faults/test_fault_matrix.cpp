@@ -30,6 +30,7 @@
 #include "platform/observe.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
+#include "shell/sensor_port.h"
 #include "sim/eeprom_store.h"
 #include "support/loop_guard.h"
 #include "support/panel_fixture.h"
@@ -418,9 +419,9 @@ private:
         });
         stopper.start(2);
         switch (e) {
-            case kLinkCheck: CheckComLine(com); break;
+            case kLinkCheck: ShowLinkCheck(com); break;
             case kConnect:
-                ConnectSequence();
+                LearnSensor();
                 ShowStatus();  // as InitRS232 ends
                 break;
             case kGetRam:

@@ -7,6 +7,7 @@
 #include "platform/observe.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
+#include "shell/sensor_port.h"
 #include "support/loop_guard.h"
 #include "support/panel_fixture.h"
 #include "support/redraw_counter.h"

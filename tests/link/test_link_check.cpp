@@ -1,10 +1,12 @@
 // Opening the port, the echo link check, the receive notification and the
 // change of port, over a real pseudo-terminal with a scripted peer.
 #include "link/com232.h"
+#include "live/gui.h"
 #include "platform/observe.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
+#include "shell/sensor_port.h"
 #include "support/panel_fixture.h"
 #include "support/pty_peer.h"
 #include "support/sim_process.h"
@@ -60,8 +62,9 @@ private slots:
         if (answerSync >= 0) peer->answer = [answerSync](const QByteArray &) { return Echo(quint16(answerSync)); };
         QCOMPARE(OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096), 0);
         InstallComCallback(com, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
-        QCOMPARE(CheckComLine(com), result);
-        QCOMPARE(StatusText(), status);
+        const StepOutcome check = CheckComLine(com);
+        QCOMPARE(check.result, result);
+        QCOMPARE(QString(check.status), status);
 
         // One echo request carrying the current parameter set.
         QCOMPARE(peer->requests.size(), 1);
@@ -87,9 +90,10 @@ private slots:
         });
         QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
         InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
-        QCOMPARE(CheckComLine(1), 1);
+        const StepOutcome check = CheckComLine(1);
+        QCOMPARE(check.result, 1);
         QVERIFY(tdiff > TIMEOUT);
-        QCOMPARE(StatusText(), QString("Echo Check - Line Ok!"));
+        QCOMPARE(QString(check.status), QString("Echo Check - Line Ok!"));
     }
 
     void elapsedEqualToTheLimitStillWaits() {
@@ -102,8 +106,9 @@ private slots:
         });
         QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
         InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
-        QCOMPARE(CheckComLine(1), 1);
-        QCOMPARE(StatusText(), QString("Echo Check - Line Ok!"));
+        const StepOutcome check = CheckComLine(1);
+        QCOMPARE(check.result, 1);
+        QCOMPARE(QString(check.status), QString("Echo Check - Line Ok!"));
     }
 
     void elapsedJustAboveTheLimitTimesOut() {
@@ -114,8 +119,9 @@ private slots:
         });
         QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
         InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
-        QCOMPARE(CheckComLine(1), 0);
-        QCOMPARE(StatusText(), QString("Timeout-RS-232..."));
+        const StepOutcome check = CheckComLine(1);
+        QCOMPARE(check.result, 0);
+        QCOMPARE(QString(check.status), QString("Timeout-RS-232..."));
     }
 
     void notificationTakesOneFrameAndDropsTheRest() {
@@ -307,12 +313,13 @@ private slots:
         peer->answer = [](const QByteArray &) { return Echo(0x00AA); };
         QCOMPARE(OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096), 0);
         InstallComCallback(com, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
-        QCOMPARE(CheckComLine(com), 1);
+        QCOMPARE(CheckComLine(com).result, 1);
         peer->hangUp();
         QTRY_COMPARE(GetInQLen(1), int(kComPortNotOpen));
         QVERIFY(ComWrt(1, "x", 1) < 0);
-        QCOMPARE(CheckComLine(1), 0);
-        QCOMPARE(StatusText(), QString("Timeout-RS-232..."));
+        const StepOutcome check = CheckComLine(1);
+        QCOMPARE(check.result, 0);
+        QCOMPARE(QString(check.status), QString("Timeout-RS-232..."));
     }
 
 private:

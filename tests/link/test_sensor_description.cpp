@@ -11,6 +11,8 @@
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
+#include "shell/sensor_port.h"
+#include "shell/sensor_description.h"
 #include "sim/eeprom_store.h"
 #include "support/panel_fixture.h"
 #include "support/pty_peer.h"
@@ -275,7 +277,7 @@ private slots:
         FillPp();
         const QList<quint16> asked = PpWords();
 
-        QCOMPARE(GetHARDWAREInfo(), 1);
+        QCOMPARE(TakeHardwareOutcome(GetHARDWAREInfo()), 1);
         CheckRequest(peer->requests().value(0), 10, asked);
 
         const QString was0 = "line 0 before", was1 = "line 1 before";
@@ -329,7 +331,7 @@ private slots:
         ResetHardwareView(0);
         pixB = static_cast<unsigned short>(pixelBegin);
 
-        QCOMPARE(GetHARDWAREInfo(), 1);
+        QCOMPARE(TakeHardwareOutcome(GetHARDWAREInfo()), 1);
         QCOMPARE(int(pixE), pixelEnd);
         QCOMPARE(int(ccdmaxpixel), maxPixel);
         const Range x = AxisOf(PANEL_VIDEOGRAPH, VAL_XAXIS);
@@ -382,7 +384,7 @@ private slots:
         }
         SetCtrlAttribute(pHandle, PANEL_NUMRs232Mode, ATTR_DIMMED, 0);
 
-        QCOMPARE(GetHARDWAREInfo(), 1);
+        QCOMPARE(TakeHardwareOutcome(GetHARDWAREInfo()), 1);
         QCOMPARE(int(pcbtype), board);
         QCOMPARE(PopupAttr(POPUP_NUMGain, ATTR_DIMMED), gainDimmed);
         QCOMPARE(PopupAttr(POPUP_NUMGain, ATTR_VISIBLE), gainVisible);
@@ -405,7 +407,7 @@ private slots:
         ccdtype = 1, ccdmaxpixel = 1024, ccdresolution = 31, pcbtype = 100;
         SetStatus(qPrintable(kBefore));
 
-        QCOMPARE(GetHARDWAREInfo(), 0);
+        QCOMPARE(TakeHardwareOutcome(GetHARDWAREInfo()), 0);
         // The four words are taken before the command word is looked at.
         const QList<int> globals = {ccdtype, ccdmaxpixel, ccdresolution, pcbtype};
         QCOMPARE(globals, (answered ? QList<int>{103, 1280, 30, 400} : QList<int>{1, 1024, 31, 100}));
@@ -475,7 +477,7 @@ private slots:
         ClockProbe probe;
         if (holdFor > 0) probe.atStart = [this, holdFor] { QVERIFY(peer->waitUntilWaiting(holdFor)); };
 
-        QCOMPARE(GetVERSIONInfo(), count);
+        QCOMPARE(ShowFirmwareOutcome(GetVERSIONInfo(ShowStatusText)), count);
         QCOMPARE(nBytesR, bytesRead);
         QCOMPARE(QString::fromLatin1(szStatus), status);
         QCOMPARE(StatusText(), status);
@@ -489,7 +491,7 @@ private slots:
         QCOMPARE(rx_flag, 0);
         QCOMPARE(GetInQLen(com), 0);
         QCOMPARE(GetOutQLen(com), 0);
-        QCOMPARE(CheckComLine(com), 1);  // the receive notification is back
+        QCOMPARE(CheckComLine(com).result, 1);  // the receive notification is back
     }
 
     void fmtCharsFromIntegers_data() {
@@ -577,7 +579,7 @@ private slots:
         QFETCH(QString, status);
         const int command = samples == 64 ? 9 : 11;
         openPeer(Answering(replyBytes > 0 ? command : -1, SampleBytes(replyBytes)));
-        ReceiveNotificationOff(2 * samples);  // as the video loop does around the reads
+        const PolledAnswers polled(2 * samples);  // as the video loop does around the reads
         std::memset(szReadBuf, 0x5A, sizeof szReadBuf);
         for (unsigned short &s : adcbuf) s = 0xBEEF;
         FillPp();
@@ -586,7 +588,10 @@ private slots:
         ClockProbe probe;
         if (hold) probe.atStart = [this, replyBytes] { QVERIFY(peer->waitUntilWaiting(replyBytes)); };
 
-        QCOMPARE(samples == 64 ? ReadData64(start, flag) : ReadData256(), 1);
+        const BlockOutcome block =
+            samples == 64 ? ReadData64(start, flag, adcbuf, ShowStatusText) : ReadData256(adcbuf, ShowStatusText);
+        QVERIFY(!block.superseded);
+        ShowBlockOutcome(block);
         QCOMPARE(nBytesR, bytesRead);
         QCOMPARE(StatusText(), status);
         const QString waiting = samples == 64 ? "Waiting for Data[64] ..." : "Waiting for Data[256] ...";
@@ -631,12 +636,12 @@ private slots:
         // A wait that fails to end ends all the same: after 3 s the clock jumps.
         probe.clock = [later](int call, double real) { return call == 0 ? 10.0 : real < 3.0 ? 10.0 + later : 99.0; };
         if (firmware) {
-            QCOMPARE(GetVERSIONInfo(), 72);
+            QCOMPARE(ShowFirmwareOutcome(GetVERSIONInfo(ShowStatusText)), 72);
             QCOMPARE(QString::fromLatin1(szStatus), QString(text));
         } else {
-            ReceiveNotificationOff(128);
+            const PolledAnswers polled(128);
             for (unsigned short &s : adcbuf) s = 0xBEEF;
-            ReadData64(0, 0);
+            ShowBlockOutcome(ReadData64(0, 0, adcbuf, ShowStatusText));
             QCOMPARE(StatusText(), QString("Data[64] block received!"));
             QCOMPARE(int(adcbuf[0]), int(Sample(0)));
             QCOMPARE(int(adcbuf[63]), int(Sample(63)));

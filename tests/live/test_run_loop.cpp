@@ -2,7 +2,7 @@
 // scripted sensor on a pseudo-terminal that records every request.
 #include "link/com232.h"
 #include "live/gui.h"
-#include "parameters/target.h"
+#include "panels/target.h"
 #include "platform/observe.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"

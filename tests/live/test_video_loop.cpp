@@ -4,11 +4,12 @@
 #include "link/com232.h"
 #include "link/frame_codec.h"
 #include "live/gui.h"
-#include "parameters/target.h"
+#include "panels/target.h"
 #include "platform/graph_view.h"
 #include "platform/observe.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
+#include "shell/sensor_description.h"
 #include "support/loop_guard.h"
 #include "support/panel_fixture.h"
 #include "support/sim_port.h"
@@ -617,7 +618,7 @@ private:
     bool startSim(QStringList args) {
         sim = std::make_unique<SimProcess>();
         if (!StartSimOnPort(*sim, args << "--verbose", state.filePath("eeprom.dat"))) return false;
-        return GetHARDWAREInfo() == 1;
+        return TakeHardwareOutcome(GetHARDWAREInfo()) == 1;
     }
 
     // What the simulator has logged so far.

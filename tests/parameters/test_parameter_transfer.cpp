@@ -2,6 +2,7 @@
 // teach and analog-output reset, driven through the real buttons of the
 // panels against a scripted sensor on a pseudo-terminal.
 #include "link/com232.h"
+#include "live/gui.h"
 #include "parameters/parameters.h"
 #include "platform/file_select.h"
 #include "platform/observe.h"

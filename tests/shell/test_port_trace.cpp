@@ -4,8 +4,11 @@
 #include "link/com232.h"
 #include "link/firmware_info.h"
 #include "link/frame_codec.h"
+#include "link/trace_names.h"
 #include "parameters/parameters.h"
+#include "live/gui.h"
 #include "platform/port_trace.h"
+#include "shell/sensor_description.h"
 #include "support/panel_fixture.h"
 #include "support/sim_port.h"
 #include "support/sim_process.h"
@@ -113,7 +116,7 @@ private slots:
         QFETCH(QString, line);
         const std::string made = PortTraceLine(microseconds, sent ? TraceDirection::kSent : TraceDirection::kReceived,
                                                reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                               int(bytes.size()));
+                                               int(bytes.size()), DescribeTracedBlock);
         QCOMPARE(QString::fromStdString(made), line);
     }
 
@@ -172,13 +175,16 @@ private slots:
         QVERIFY(StartSimOnPort(sim, {"--unpaced"}, dir.filePath("eeprom-polled.dat")));
         const QString tracePath = dir.filePath("polled.trace");
         QString error;
-        QVERIFY2(StartPortTrace(tracePath, &error), qPrintable(error));
-        ReceiveNotificationOff(128);
-        ReadData64(0, 0);
-        ReceiveNotificationOff(512);
-        ReadData256();
-        ReceiveNotificationOn();
-        QCOMPARE(GetVERSIONInfo(), kFirmwareBytes);
+        QVERIFY2(StartPortTrace(tracePath, &error, DescribeTracedBlock), qPrintable(error));
+        {
+            const PolledAnswers blocks64(128);
+            ReadData64(0, 0, adcbuf, nullptr);
+        }
+        {
+            const PolledAnswers blocks256(512);
+            ReadData256(adcbuf, nullptr);
+        }
+        QCOMPARE(ShowFirmwareOutcome(GetVERSIONInfo(ShowStatusText)), kFirmwareBytes);
         PushGET(RAM);
         QCOMPARE(StatusText(), QString("Parameter-frame received! - Line Ok!"));
         StopPortTrace();
@@ -200,7 +206,7 @@ private slots:
         old.write("an older file\n");
         old.close();
         QString error;
-        QVERIFY(StartPortTrace(path, &error));
+        QVERIFY(StartPortTrace(path, &error, DescribeTracedBlock));
         StopPortTrace();
         QCOMPARE(QFileInfo(path).size(), 0);
     }

@@ -3,7 +3,7 @@
 // toggle, closing the main panel, and what screen readers find.
 #include "link/com232.h"
 #include "live/gui.h"
-#include "parameters/target.h"
+#include "panels/target.h"
 #include "platform/observe.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"

@@ -1,6 +1,7 @@
 // The whole start and end of the program: WinMain with a sensor that
 // answers, without one, and without its panel file.
 #include "link/com232.h"
+#include "live/gui.h"
 #include "platform/observe.h"
 #include "platform/userint.h"
 #include "support/context_menu_probe.h"

@@ -9,6 +9,8 @@ inline char szStatus[72];
 
 // Copies text into szStatus, cut to 71 characters.
 void SetStatus(const char *text);
+// The same for a step's outcome text; a null text leaves szStatus as it is.
+void SetStatusIf(const char *textOrNull);
 // Shows szStatus in the status box.
 void ShowStatus();
 // Shows a text directly, leaving szStatus as it is.

@@ -1,5 +1,6 @@
-// Ids of the controls of the two panels. The panel file names each control
-// by the name of its constant here (see bindings.cpp).
+// The two panels: their handles and the ids of their controls. Every folder
+// that draws on a panel takes them from here; the panel file names each
+// control by the name of its constant (shell/bindings.cpp binds them).
 #pragma once
 
 namespace ravor {
@@ -75,9 +76,7 @@ enum PopupPanelControl {
 constexpr int kMainPanelResource = 1;
 constexpr int kPopupPanelResource = 2;
 
-// Tells the platform every control name and callback name of the panel file.
-void RegisterPanelNames();
-// Only the control names (the callback names are in callback_names.h).
-void RegisterControlNames();
+inline int pHandle = 0;  // main panel
+inline int pPopup = 0;   // popup panel
 
 }  // namespace ravor

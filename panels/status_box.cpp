@@ -1,7 +1,7 @@
-#include "shell/status.h"
+#include "panels/status_box.h"
 
+#include "panels/panel_ids.h"
 #include "platform/userint.h"
-#include "shell/RUZUROZezud20.h"
 
 #include <cstring>
 
@@ -11,6 +11,10 @@ void SetStatus(const char *text) {
     if (!text) text = "";
     std::strncpy(szStatus, text, sizeof szStatus - 1);
     szStatus[sizeof szStatus - 1] = '\0';
+}
+
+void SetStatusIf(const char *textOrNull) {
+    if (textOrNull) SetStatus(textOrNull);
 }
 
 void ShowStatus() { SetCtrlVal(pHandle, PANEL_STATUS, szStatus); }
