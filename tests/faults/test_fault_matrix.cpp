@@ -30,9 +30,9 @@
 #include "platform/observe.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
-#include "platform/utility.h"
 #include "sim/eeprom_store.h"
 #include "support/loop_guard.h"
+#include "support/mute_clock.h"
 #include "support/panel_fixture.h"
 #include "support/redraw_counter.h"
 #include "support/sim_port.h"
@@ -200,47 +200,6 @@ Group ThisGroup() {
     const QByteArray group = FAULT_GROUP;
     return group == "silent" ? Group::kSilent : group == "late" ? Group::kLate : Group::kGarbled;
 }
-
-// The commands the row's sensor takes off the line without answering
-// (--mute), as a set of flags by command code.
-std::array<bool, 16> MutedCommands(const FaultRow &row) {
-    std::array<bool, 16> muted{};
-    const int at = int(row.args.indexOf("--mute"));
-    if (at < 0 || at + 1 >= row.args.size()) return muted;
-    const QString list = row.args[at + 1];
-    if (list == "all") muted.fill(true);
-    else
-        for (const QString &code : list.split(',')) {
-            const int c = code.toInt();
-            if (c >= 0 && c < int(muted.size())) muted[std::size_t(c)] = true;
-        }
-    return muted;
-}
-
-// The program's clock for a row whose sensor leaves some requests
-// unanswered: while the last request written is one of those, nothing comes
-// that a wait could miss, so each reading of the clock is a quarter second
-// later than the last and the time-out comes after a few passes instead of
-// 1.5 s. Otherwise it follows the steady clock (plus the time skipped so
-// far), so that every answer the sensor does send is awaited in real time.
-class MuteClock {
-public:
-    explicit MuteClock(const std::array<bool, 16> &muted) : muted_(muted) {
-        SetTimerSource([this] { return read(); });
-    }
-    ~MuteClock() { SetTimerSource({}); }
-    MuteClock(const MuteClock &) = delete;
-    MuteClock &operator=(const MuteClock &) = delete;
-
-private:
-    double read() {
-        if (order >= 0 && order < int(muted_.size()) && muted_[std::size_t(order)]) skipped_ += kStep;
-        return SteadyTimer() + skipped_;
-    }
-    static constexpr double kStep = 0.25;
-    std::array<bool, 16> muted_;
-    double skipped_ = 0.0;
-};
 
 // The sensor's sets: distinct, so that an answer taken for another's is seen.
 protocol::ParameterSet WithWords(int power, int setpoint, int tolerance) {
@@ -414,7 +373,7 @@ private:
         simRow = row;
         // A silent sensor's time-outs need not be waited for in real time.
         clock.reset();
-        if (kRows[row].group == Group::kSilent) clock = std::make_unique<MuteClock>(MutedCommands(kRows[row]));
+        if (kRows[row].group == Group::kSilent) clock = std::make_unique<MuteClock>(kRows[row].args);
         QFile file(state.filePath("eeprom.dat"));
         if (!file.open(QIODevice::WriteOnly)) return false;
         const std::string image = sim::EncodeEeprom(kEepromSet);

@@ -10,6 +10,7 @@
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "support/loop_guard.h"
+#include "support/mute_clock.h"
 #include "support/panel_fixture.h"
 #include "support/sim_port.h"
 #include "support/status_texts.h"
@@ -428,7 +429,9 @@ private slots:
     // No answer to the run frame: the pass still reads and draws the line,
     // and then the loop ends.
     void runFrameTimeOutEndsTheLoop() {
-        QVERIFY(startSim({"--mute", "8"}));
+        const QStringList args{"--mute", "8"};
+        QVERIFY(startSim(args));
+        const MuteClock clock(args);
         SetCtrlVal(pHandle, PANEL_STATUS, "before");
         StatusTexts shown;
         QVERIFY(shown.valid());
@@ -463,6 +466,7 @@ private slots:
         QFETCH(QStringList, pass);
         QFETCH(QString, timeout);
         QVERIFY(startSim(args));
+        const MuteClock clock(args);
         std::fill(std::begin(adcbuf), std::end(adcbuf), 500);
         StatusTexts shown;
         QVERIFY(shown.valid());
