@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 
 class MuteClock {
 public:
@@ -36,20 +37,27 @@ public:
         return muted;
     }
 
-    explicit MuteClock(const QStringList &simArgs) : muted_(MutedBy(simArgs)) {
-        SetTimerSource([this] { return read(); });
+    explicit MuteClock(const QStringList &simArgs) : muted_(MutedBy(simArgs)) { install(); }
+    // A peer of the test's own that leaves these commands unanswered.
+    explicit MuteClock(std::initializer_list<int> commands) {
+        for (int c : commands)
+            if (c >= 0 && c < int(muted_.size())) muted_[std::size_t(c)] = true;
+        install();
     }
     ~MuteClock() { SetTimerSource({}); }
     MuteClock(const MuteClock &) = delete;
     MuteClock &operator=(const MuteClock &) = delete;
 
 private:
+    void install() {
+        SetTimerSource([this] { return read(); });
+    }
     double read() {
         const int command = ravor::order;
         if (command >= 0 && command < int(muted_.size()) && muted_[std::size_t(command)]) skipped_ += kStep;
         return SteadyTimer() + skipped_;
     }
     static constexpr double kStep = 0.25;
-    std::array<bool, 16> muted_;
+    std::array<bool, 16> muted_{};
     double skipped_ = 0.0;
 };
