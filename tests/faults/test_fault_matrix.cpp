@@ -33,6 +33,7 @@
 #include "shell/sensor_port.h"
 #include "sim/eeprom_store.h"
 #include "support/loop_guard.h"
+#include "support/mute_clock.h"
 #include "support/panel_fixture.h"
 #include "support/redraw_counter.h"
 #include "support/sim_port.h"
@@ -295,6 +296,7 @@ private slots:
         stop_flag = 1;
         CloseCom(com);
         sim.reset();
+        clock.reset();
     }
 
     void matrix_data() {
@@ -370,6 +372,9 @@ private:
         sim.reset();
         log.clear();
         simRow = row;
+        // A silent sensor's time-outs need not be waited for in real time.
+        clock.reset();
+        if (kRows[row].group == Group::kSilent) clock = std::make_unique<MuteClock>(kRows[row].args);
         QFile file(state.filePath("eeprom.dat"));
         if (!file.open(QIODevice::WriteOnly)) return false;
         const std::string image = sim::EncodeEeprom(kEepromSet);
@@ -581,6 +586,7 @@ private:
     std::unique_ptr<SimProcess> sim;
     int simRow = -1;
     SimExchanges log;
+    std::unique_ptr<MuteClock> clock;
 };
 
 QTEST_MAIN(FaultMatrixTest)

@@ -7,6 +7,7 @@
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "shell/sensor_port.h"
+#include "support/mute_clock.h"
 #include "support/panel_fixture.h"
 #include "support/pty_peer.h"
 #include "support/sim_process.h"
@@ -60,6 +61,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(QString, status);
         if (answerSync >= 0) peer->answer = [answerSync](const QByteArray &) { return Echo(quint16(answerSync)); };
+        std::unique_ptr<MuteClock> clock;
+        if (answerSync < 0) clock = std::make_unique<MuteClock>(std::initializer_list<int>{protocol::kEcho});
         QCOMPARE(OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096), 0);
         InstallComCallback(com, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
         const StepOutcome check = CheckComLine(com);

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace ravor;
@@ -114,6 +115,28 @@ private:
     std::chrono::steady_clock::time_point origin_;
 };
 
+// A clock for ClockProbe where the test knows when nothing more comes on the
+// line (`settled`): from then on each reading is a quarter second later than
+// the last, so that a time-out comes after a few passes instead of in real
+// time; until then it is the real time.
+std::function<double(int, double)> SkipOnceSettled(std::function<bool()> settled) {
+    auto skipped = std::make_shared<double>(0.0);
+    return [settled = std::move(settled), skipped](int, double real) {
+        if (settled()) *skipped += 0.25;
+        return real + *skipped;
+    };
+}
+
+// Settled while the last request written is one the simulated sensor, run
+// with these options, leaves unanswered (--mute).
+std::function<bool()> LastRequestMuted(const QStringList &options) {
+    const int at = int(options.indexOf("--mute"));
+    if (at < 0 || at + 1 >= options.size()) return [] { return false; };
+    QList<int> muted;
+    for (const QString &code : options[at + 1].split(',')) muted << code.toInt();
+    return [muted] { return muted.contains(order); };
+}
+
 // True when `expected` appears in `seen` in this order (others between).
 bool InOrder(const QStringList &seen, const QStringList &expected) {
     qsizetype at = 0;
@@ -182,9 +205,9 @@ QList<quint16> PpWords() {
     return words;
 }
 
-QList<int> LoggedCommands(SimProcess &sim) {
+QList<int> LoggedCommands(const QByteArray &log) {
     QList<int> commands;
-    for (const QByteArray &line : sim.process().readAllStandardError().split('\n')) {
+    for (const QByteArray &line : log.split('\n')) {
         const int at = line.indexOf("rx command ");
         if (at >= 0) commands << line.mid(at + 11).split(' ').value(0).toInt();
     }
@@ -406,6 +429,8 @@ private slots:
         SetCtrlAttribute(pHandle, PANEL_NUMAnaMode, ATTR_DIMMED, 0);
         ccdtype = 1, ccdmaxpixel = 1024, ccdresolution = 31, pcbtype = 100;
         SetStatus(qPrintable(kBefore));
+        ClockProbe probe;
+        if (!answered) probe.clock = SkipOnceSettled([] { return true; });  // nothing comes
 
         QCOMPARE(TakeHardwareOutcome(GetHARDWAREInfo()), 0);
         // The four words are taken before the command word is looked at.
@@ -476,6 +501,9 @@ private slots:
         const QList<quint16> asked = PpWords();
         ClockProbe probe;
         if (holdFor > 0) probe.atStart = [this, holdFor] { QVERIFY(peer->waitUntilWaiting(holdFor)); };
+        // A reply cut short times out: once it is written nothing more comes.
+        if (status.startsWith("Timeout"))
+            probe.clock = SkipOnceSettled([this, reply] { return reply.isEmpty() || peer->repliesSent() > 0; });
 
         QCOMPARE(ShowFirmwareOutcome(GetVERSIONInfo(ShowStatusText)), count);
         QCOMPARE(nBytesR, bytesRead);
@@ -587,6 +615,8 @@ private slots:
         SetStatus(qPrintable(kBefore));
         ClockProbe probe;
         if (hold) probe.atStart = [this, replyBytes] { QVERIFY(peer->waitUntilWaiting(replyBytes)); };
+        if (status.startsWith("Timeout"))
+            probe.clock = SkipOnceSettled([this, replyBytes] { return replyBytes == 0 || peer->repliesSent() > 0; });
 
         const BlockOutcome block =
             samples == 64 ? ReadData64(start, flag, adcbuf, ShowStatusText) : ReadData256(adcbuf, ShowStatusText);
@@ -698,6 +728,7 @@ private slots:
         QStringList held;
         {
             ClockProbe probe;
+            probe.clock = SkipOnceSettled(LastRequestMuted(options));
             InitRS232(com);
             held = probe.held;
         }
@@ -707,8 +738,15 @@ private slots:
         unsigned short shown = 0;
         GetCtrlVal(pHandle, PANEL_NEDITTeach, &shown);
         QCOMPARE(int(shown), setpoint);
+        // The sensor logs a request once it has taken it whole: a time-out
+        // on the test's clock can end the sequence before the last request
+        // has crossed the line.
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (log += sim.process().readAllStandardError()).count("rx command ") >= requests.size(), 3000);
         sim.stop();
-        QCOMPARE(LoggedCommands(sim), requests);
+        log += sim.process().readAllStandardError();
+        QCOMPARE(LoggedCommands(log), requests);
     }
 
     // The sequence reads the RAM set whatever target the radio buttons show.
@@ -733,7 +771,7 @@ private slots:
         QCOMPARE(eepromOn, 1);
         QCOMPARE(ramOn, 0);
         sim.stop();
-        QCOMPARE(LoggedCommands(sim), (QList<int>{5, 10, 2, 7}));
+        QCOMPARE(LoggedCommands(sim.process().readAllStandardError()), (QList<int>{5, 10, 2, 7}));
 
         SetCtrlVal(pHandle, PANEL_DropDCom, 1);
         SetCtrlVal(pHandle, PANEL_RBTRam, 1);

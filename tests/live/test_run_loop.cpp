@@ -8,6 +8,7 @@
 #include "platform/userint.h"
 #include "platform/utility.h"
 #include "support/loop_guard.h"
+#include "support/mute_clock.h"
 #include "support/panel_fixture.h"
 #include "support/redraw_counter.h"
 #include "support/pty_peer.h"
@@ -160,6 +161,7 @@ private slots:
     }
 
     void mutedSensorTimesOut() {
+        const MuteClock clock{protocol::kRunFrame};  // the peer answers nothing
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);  // returns when the loop gives up
         QCOMPARE(StatusText(), QString("Timeout RS232-Line!"));
         QVERIFY(tdiff > TIMEOUT);
@@ -201,6 +203,7 @@ private slots:
         SetCtrlVal(pHandle, PANEL_RBTEeprom, before == EEPROM ? 1 : 0);
         SetCtrlVal(pHandle, PANEL_RBTFile, before == DATFILE ? 1 : 0);
         int targetWhileRunning = 0;
+        const MuteClock clock{protocol::kRunFrame};  // the answer Stop lets in never comes
         whenRequests(1, [&] { targetWhileRunning = target; PressStop(); });
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);
         QCOMPARE(targetWhileRunning, RAM);

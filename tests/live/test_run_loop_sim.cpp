@@ -6,6 +6,7 @@
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "support/loop_guard.h"
+#include "support/mute_clock.h"
 #include "support/panel_fixture.h"
 #include "support/redraw_counter.h"
 #include "support/sim_port.h"
@@ -169,7 +170,9 @@ private slots:
     }
 
     void mutedSensorEndsTheLoop() {
-        QVERIFY(startSim({"--mute", "8"}));
+        const QStringList args{"--mute", "8"};
+        QVERIFY(startSim(args));
+        const MuteClock clock(args);
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);  // returns after the time-out
         QCOMPARE(StatusText(), QString("Timeout RS232-Line!"));
         QVERIFY(tdiff > TIMEOUT);

@@ -11,6 +11,7 @@
 #include "platform/userint.h"
 #include "shell/sensor_description.h"
 #include "support/loop_guard.h"
+#include "support/mute_clock.h"
 #include "support/panel_fixture.h"
 #include "support/sim_port.h"
 #include "support/status_texts.h"
@@ -429,7 +430,9 @@ private slots:
     // No answer to the run frame: the pass still reads and draws the line,
     // and then the loop ends.
     void runFrameTimeOutEndsTheLoop() {
-        QVERIFY(startSim({"--mute", "8"}));
+        const QStringList args{"--mute", "8"};
+        QVERIFY(startSim(args));
+        const MuteClock clock(args);
         SetCtrlVal(pHandle, PANEL_STATUS, "before");
         StatusTexts shown;
         QVERIFY(shown.valid());
@@ -464,6 +467,7 @@ private slots:
         QFETCH(QStringList, pass);
         QFETCH(QString, timeout);
         QVERIFY(startSim(args));
+        const MuteClock clock(args);
         std::fill(std::begin(adcbuf), std::end(adcbuf), 500);
         StatusTexts shown;
         QVERIFY(shown.valid());
