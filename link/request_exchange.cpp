@@ -8,6 +8,7 @@
 #include "platform/utility.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace ravor {
 
@@ -76,13 +77,15 @@ int WriteRequest(int command) {
 }
 
 ExchangeOutcome AwaitAnswerFrame(const AnswerWait &wait) {
-    const ExchangeWaitScope scope;
+    std::optional<ExchangeWaitScope> scope;
+    if (!wait.stop) scope.emplace();
     const unsigned line = generation;
     tstart = Timer();
     for (;;) {
         if (!wait.lastPassCounts && rx_flag != 0) return kAnswered;
         ProcessSystemEvents();  // the receive notification runs in here
         if (generation != line) return kSuperseded;
+        if (wait.stop && *wait.stop != 0) return kStopped;  // its answer may still come in: LetEarlierAnswerIn
         tdiff = Timer() - tstart;  // read once per pass, also when the answer is in
         if (wait.lastPassCounts) {
             if (rx_flag != 0) return kAnswered;

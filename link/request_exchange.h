@@ -28,12 +28,18 @@ struct AnswerWait {
     // false: the flag is looked at before each pass's events, and the wait
     // ends once `limit` has been reached.
     bool lastPassCounts;
+    // A live loop's wait for its run frame: it ends (kStopped) once *stop is
+    // no longer 0, and other commands (teach, reset) may write a request of
+    // their own inside it, which supersedes it. Null for a command's own
+    // wait, during which no other request is started (ExchangeWaiting).
+    const int *stop = nullptr;
 };
 
 enum ExchangeOutcome {
     kTimedOut = 0,
     kAnswered = 1,
     kSuperseded = -1,  // a port change or another request took the line
+    kStopped = -2,     // a live loop's stop flag was set
 };
 
 // Builds the frame for `command` from pp into szWriteBuf and writes its 36

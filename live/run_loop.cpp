@@ -1,7 +1,6 @@
 // The run loop: one run frame after another, each drawn on the bar graph
 // and the strip chart, until Stop or a time-out.
 #include "link/com232.h"
-#include "link/stray_bytes.h"
 #include "live/gui.h"
 #include "panels/target.h"
 #include "platform/rs232.h"
@@ -51,38 +50,28 @@ void PushRUN() {
     stop_flag = 0;
     RequestRunFrame();
     if (nBytesW == protocol::kFrameBytes) ShowStatusText("Line Ok!");
-    unsigned line = LineGeneration();
-    tstart = Timer();
     graphrefresh = 0;
 
-    do {
+    while (stop_flag == 0) {
+        // Stop and the other controls run inside the wait.
+        const ExchangeOutcome outcome = AwaitAnswerFrame({TIMEOUT, true, &stop_flag});
+        if (outcome == kTimedOut) {
+            ShowStatusText("Timeout RS232-Line!");
+            stop_flag = 1;
+            break;
+        }
+        if (outcome == kStopped || stop_flag != 0) break;
         // A frame has come: draw it first, then ask for the next one.
-        if (graphrefresh == 1) {
+        // Superseded: a request of its own ran inside the wait (teach,
+        // reset); what came in was its answer, not a run frame.
+        if (outcome == kAnswered) {
             CopyRunFrame(kRunLoopWords);
             PlotVIDEOBarGraph();
             PlotRAWGraph();
-            graphrefresh = 0;
         }
-        if (rx_flag == 1) {
-            RequestRunFrame();
-            line = LineGeneration();
-            tstart = Timer();
-        }
-        tdiff = Timer() - tstart;
-        if (tdiff > TIMEOUT) {
-            ShowStatusText("Timeout RS232-Line!");
-            stop_flag = 1;
-            AnswerGivenUp(protocol::kFrameBytes);
-            break;
-        }
-        ProcessSystemEvents();  // the receive notification and Stop run in here
-        if (LineGeneration() != line) {
-            // A request of its own ran inside this loop (teach, reset, a
-            // port change): what came in was its answer, not a run frame.
-            graphrefresh = 0;
-            rx_flag = 1;  // ask anew
-        }
-    } while (stop_flag == 0);
+        graphrefresh = 0;
+        RequestRunFrame();
+    }
 
     // An answer still under way comes in whole and is thrown away.
     LetEarlierAnswerIn();
