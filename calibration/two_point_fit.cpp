@@ -113,7 +113,8 @@ int CC_ButtonDoFit(int, int, int event, void *, int, int) {
 // never turns inside out: a first pixel is kept below the right limit, a
 // last pixel above the left one (the box shows the value taken).
 namespace {
-void PixelEndTyped(int panel, int control, EdgeBox box, unsigned short &limit, int limitControl, BarCursor cursor) {
+void PixelEndTyped(int panel, int control, EdgeBox box, unsigned short &limit, int limitControl,
+                   BarGraphCursor cursor) {
     unsigned short v = 0;
     GetCtrlVal(panel, control, &v);
     const EdgeWindowEdit edit = EditEdgeWindow(box, v, CurrentEdgeWindow());

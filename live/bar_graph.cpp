@@ -29,7 +29,9 @@ void LimitWindow(int *low, int *high) {
 }
 }  // namespace
 
-void SetBarCursor(BarCursor cursor, double x) { SetGraphCursor(pHandle, PANEL_BARGRAPH, cursor, x, kCursorHeight); }
+void SetBarCursor(BarGraphCursor cursor, double x) {
+    SetGraphCursor(pHandle, PANEL_BARGRAPH, cursor, x, kCursorHeight);
+}
 
 void PlotEdgeLimitCursors() {
     SetBarCursor(kEdgeLeftCursor, eBeg);

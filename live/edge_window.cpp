@@ -17,7 +17,8 @@ EdgeWindowEdit EditEdgeWindow(EdgeBox box, unsigned short typed, const EdgeWindo
         case EdgeBox::kEdgeRight:
             // Within pixB .. pixE, one above pixB when below it; never wraps.
             if (v > now.pixE) v = now.pixE, edit.limited = true;
-            if (v < now.pixB) v = static_cast<unsigned short>(now.pixB < 65535 ? now.pixB + 1 : now.pixB), edit.limited = true;
+            if (v < now.pixB)
+                v = static_cast<unsigned short>(now.pixB < 65535 ? now.pixB + 1 : now.pixB), edit.limited = true;
             edit.edgeTakes = edit.limited;
             break;
         case EdgeBox::kPixelBegin:

@@ -85,8 +85,8 @@ void DimLockedControls(int dimmed);
 void PlotVIDEOBarGraph();
 // The bar graph's cursors, all drawn at one height: the measured position
 // and the edge limits.
-enum BarCursor { kPositionCursor = 1, kEdgeLeftCursor = 2, kEdgeRightCursor = 3 };
-void SetBarCursor(BarCursor cursor, double x);
+enum BarGraphCursor { kPositionCursor = 1, kEdgeLeftCursor = 2, kEdgeRightCursor = 3 };
+void SetBarCursor(BarGraphCursor cursor, double x);
 // The edge-limit cursors at eBeg and eEnd.
 void PlotEdgeLimitCursors();
 // The tolerance band tVal - tTol .. tVal + tTol along the bar graph's

@@ -77,7 +77,7 @@ int CC_BTNVideo(int, int, int event, void *, int, int) {
 // The edge limits stay within the pixel range (EditEdgeWindow). A value
 // that needed no limiting reaches eBeg or eEnd only when the panel is read.
 namespace {
-void EdgeLimitTyped(int panel, int control, EdgeBox box, unsigned short &limit, BarCursor cursor) {
+void EdgeLimitTyped(int panel, int control, EdgeBox box, unsigned short &limit, BarGraphCursor cursor) {
     unsigned short v = 0;
     GetCtrlVal(panel, control, &v);
     const EdgeWindowEdit edit = EditEdgeWindow(box, v, CurrentEdgeWindow());

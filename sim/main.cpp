@@ -64,7 +64,8 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
     const std::string pacing =
         options.paced ? " at " + std::to_string(protocol::kBaudRate) + " baud line time" : " unpaced";
-    log("serving " + device.DevicePath() + pacing + ", EEPROM file " + (eeprom.Path().empty() ? "none" : eeprom.Path()));
+    log("serving " + device.DevicePath() + pacing + ", EEPROM file " +
+        (eeprom.Path().empty() ? "none" : eeprom.Path()));
 
     sim::RequestReader reader(options.paced);
     auto listen = [&device, &reader] {
