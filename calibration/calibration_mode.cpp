@@ -10,7 +10,11 @@
 namespace ravor {
 
 namespace {
-enum SubCode : unsigned short { kDiscard = 0, kActivate = 1, kSave = 2 };
+enum SubCode : unsigned short {
+    kDiscard = protocol::kCalibrationOff,
+    kActivate = protocol::kCalibrationOn,
+    kSave = protocol::kCalibrationSetLine,
+};
 constexpr int kCalibrationEvalMode = 2;  // the width: what two objects of known size give
 
 // One calibration exchange. Words 1 and 2 carry the line only for kSave;

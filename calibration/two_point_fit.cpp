@@ -15,8 +15,6 @@
 namespace ravor {
 
 namespace {
-constexpr double kCursorTop = 1.0;
-
 struct Step {
     int check, accept, otherCheck, otherAccept, size;
     unsigned short *flag;
@@ -114,35 +112,30 @@ int CC_ButtonDoFit(int, int, int event, void *, int, int) {
 // lowering the last pixel below the right one pulls it down. The edge window
 // never turns inside out: a first pixel is kept below the right limit, a
 // last pixel above the left one (the box shows the value taken).
-int CC_NEDITPixBeg(int panel, int control, int event, void *, int, int) {
-    if (event != EVENT_COMMIT) return 0;
+namespace {
+void PixelEndTyped(int panel, int control, EdgeBox box, unsigned short &limit, int limitControl,
+                   BarGraphCursor cursor) {
     unsigned short v = 0;
     GetCtrlVal(panel, control, &v);
-    if (v >= eEnd && eEnd > 0) {
-        v = static_cast<unsigned short>(eEnd - 1);
-        SetCtrlVal(panel, control, v);
+    const EdgeWindowEdit edit = EditEdgeWindow(box, v, CurrentEdgeWindow());
+    if (edit.limited) SetCtrlVal(panel, control, edit.shown);
+    if (edit.edgeTakes) {
+        limit = edit.shown;
+        SetCtrlVal(pHandle, limitControl, edit.shown);
+        SetBarCursor(cursor, edit.shown);
     }
-    if (v > eBeg) {
-        eBeg = v;
-        SetCtrlVal(pHandle, PANEL_NEDITEdgeLeft, v);
-        SetGraphCursor(pHandle, PANEL_BARGRAPH, 2, v, kCursorTop);
-    }
+}
+}  // namespace
+
+int CC_NEDITPixBeg(int panel, int control, int event, void *, int, int) {
+    if (event == EVENT_COMMIT)
+        PixelEndTyped(panel, control, EdgeBox::kPixelBegin, eBeg, PANEL_NEDITEdgeLeft, kEdgeLeftCursor);
     return 0;
 }
 
 int CC_NEDITPixEnd(int panel, int control, int event, void *, int, int) {
-    if (event != EVENT_COMMIT) return 0;
-    unsigned short v = 0;
-    GetCtrlVal(panel, control, &v);
-    if (v <= eBeg && eBeg < 65535) {
-        v = static_cast<unsigned short>(eBeg + 1);
-        SetCtrlVal(panel, control, v);
-    }
-    if (v < eEnd) {
-        eEnd = v;
-        SetCtrlVal(pHandle, PANEL_NEDITEdgeRight, v);
-        SetGraphCursor(pHandle, PANEL_BARGRAPH, 3, v, kCursorTop);
-    }
+    if (event == EVENT_COMMIT)
+        PixelEndTyped(panel, control, EdgeBox::kPixelEnd, eEnd, PANEL_NEDITEdgeRight, kEdgeRightCursor);
     return 0;
 }
 

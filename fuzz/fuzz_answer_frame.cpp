@@ -27,7 +27,9 @@ namespace {
 using namespace ravor;
 constexpr int kFrame = protocol::kFrameBytes;
 
-bool SyncStartsAt(const unsigned char *bytes, int i) { return bytes[i] == 0x00 && bytes[i + 1] == 0xAA; }
+bool SyncStartsAt(const unsigned char *bytes, int i) {
+    return bytes[i] == (protocol::kAnswerSync >> 8) && bytes[i + 1] == (protocol::kAnswerSync & 0xFF);
+}
 
 unsigned short WordOf(const unsigned char *frame, int dataWord) {
     return static_cast<unsigned short>(frame[4 + 2 * dataWord] * 256 + frame[5 + 2 * dataWord]);
@@ -42,15 +44,32 @@ void MakeLiveVariablesStale() {
 }
 
 // The live variables after CopyRunFrame(count): words below the count are
-// taken, the rest stay as they were; the micrometre value needs words 3 and 4.
+// taken, the rest stay as they were; the micrometre value needs both its words.
 void CheckLiveVariables(const unsigned char *frame, int count) {
+    using namespace protocol;
     const int taken = std::clamp(count, 0, kRunLoopWords);
-    unsigned short *const words[] = {&Ledge, &Redge, &Mvalue, nullptr, nullptr, &tVal, &tTol,
-                                     &edcnt, &mvstart, &mvend, &pixdelta, &anaMax, &anaMin, &in0};
-    for (int k = 0; k < kRunLoopWords; ++k)
+    unsigned short *words[kRunFrameWords] = {};  // the micrometre value's stay null
+    words[kLeftEdge] = &Ledge;
+    words[kRightEdge] = &Redge;
+    words[kMeasuredPixels] = &Mvalue;
+    words[kRunSetpoint] = &tVal;
+    words[kRunTolerance] = &tTol;
+    words[kEdgeCount] = &edcnt;
+    words[kMeasureStart] = &mvstart;
+    words[kMeasureEnd] = &mvend;
+    words[kPixelDelta] = &pixdelta;
+    words[kAnalogMax] = &anaMax;
+    words[kAnalogMin] = &anaMin;
+    words[kInput0] = &in0;
+    for (int k = 0; k < kRunFrameWords; ++k)
         if (words[k]) FUZZ_CHECK(*words[k] == (k < taken ? WordOf(frame, k) : kStale));
-    const unsigned int micrometres = static_cast<unsigned int>(WordOf(frame, 4)) * 65536u + WordOf(frame, 3);
-    FUZZ_CHECK(umValue == (taken > 4 ? micrometres : kStaleMicrometres));
+    const unsigned int micrometres =
+        static_cast<unsigned int>(WordOf(frame, kMicrometresHigh)) * 65536u + WordOf(frame, kMicrometresLow);
+    FUZZ_CHECK(umValue == (taken > kMicrometresHigh ? micrometres : kStaleMicrometres));
+    // A recording writes the variables as they are.
+    for (int k = 0; k < kRunFrameWords; ++k)
+        if (words[k]) FUZZ_CHECK(LiveValue(static_cast<RunFrameWord>(k)) == *words[k]);
+    FUZZ_CHECK(LiveValue(kMicrometresLow) == umValue && LiveValue(kMicrometresHigh) == umValue);
 }
 
 // One frame as the notification takes it: read into szReadBuf, its sixteen

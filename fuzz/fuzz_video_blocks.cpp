@@ -34,8 +34,8 @@ std::int32_t SignedAt(const std::uint8_t *bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     constexpr std::size_t kHeader = 9;
     if (size < kHeader) return 0;
-    const int samples = data[0] % 2 == 0 ? 64 : kVideoSamples;
-    const int start = samples == 64 ? SignedAt(data + 1) : 0;
+    const int samples = data[0] % 2 == 0 ? protocol::kVideoBlockSamples : kVideoSamples;
+    const int start = samples == protocol::kVideoBlockSamples ? SignedAt(data + 1) : 0;
     const int waiting = SignedAt(data + 5);
     const std::uint8_t *line = data + kHeader;
     const std::size_t onLine = size - kHeader;

@@ -43,10 +43,13 @@ constexpr CcdDescription kUnknownCcd = {"CCD-ZUVODO: no information avialable!",
 
 int PixelsPerSample(unsigned short pixels) {
     switch (pixels) {
-        case 256: case 512: case 768: case 1024: case 1280: case 1536: return pixels / protocol::kVideoSamples;
+        case 256: case 512: case 768: case 1024: case kRestrictedCcdPixels: case 1536:
+            return pixels / protocol::kVideoSamples;
         default: return 0;
     }
 }
+
+unsigned short PixelRangeEnd() { return UsersPixelRange(ccdtype) ? pixE : ccdmaxpixel; }
 
 const CcdDescription &DescribeCcd(unsigned short type, unsigned short resolution) {
     for (const CcdRow &row : kCcdRows)
@@ -71,7 +74,7 @@ HardwareOutcome GetHARDWAREInfo() {
 
     hardware.result = 1;
     hardware.reportedPixels = ccdmaxpixel;
-    if (ccdtype != kRestrictedCcd) pixE = ccdmaxpixel;
+    pixE = PixelRangeEnd();
     if (PixelsPerSample(ccdmaxpixel) == 0) ccdmaxpixel = kUnknownLinePixels;
     return hardware;
 }

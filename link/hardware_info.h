@@ -15,6 +15,15 @@ inline unsigned short pcbtype = 0;
 // The 1280-pixel CCD whose working range (pixB .. pixE) is the user's
 // choice; its video positions are the shifted ones (xSArray).
 constexpr unsigned short kRestrictedCcd = 103;
+constexpr unsigned short kRestrictedCcdPixels = 1280;
+
+// The CCD-range rule. Only on kRestrictedCcd is the pixel range pixB ..
+// pixE the user's, and the video drawn at the shifted positions; on every
+// other CCD the range ends at the CCD's last pixel (ccdmaxpixel).
+constexpr bool UsersPixelRange(unsigned short type) { return type == kRestrictedCcd; }
+// The last pixel of the range by that rule: pixE on kRestrictedCcd, else
+// ccdmaxpixel.
+unsigned short PixelRangeEnd();
 
 // Pixels a video sample stands for on a line of `pixels` pixels (256
 // samples over the line), 0 for a pixel count no CCD has.
@@ -45,7 +54,8 @@ struct HardwareOutcome : StepOutcome {
 
 // Asks for the hardware description. An answer sets ccdtype, ccdmaxpixel,
 // ccdresolution and pcbtype from its words; when it repeats command 10 the
-// result is 1, pixE follows the pixel count (but on kRestrictedCcd) and a
+// result is 1, pixE becomes PixelRangeEnd() (the pixel count as sent, but
+// on kRestrictedCcd) and a
 // pixel count no CCD has becomes 256 (one pixel a sample). Else the result
 // is 0, after a time-out with its status text.
 HardwareOutcome GetHARDWAREInfo();

@@ -16,6 +16,7 @@ constexpr long kBaudRate = 19200;
 constexpr int kDataBits = 8;
 constexpr int kParity = 0;  // none
 constexpr int kStopBits = 1;
+constexpr int kBitsPerByte = 1 + kDataBits + kStopBits;  // 10: start bit, data bits, stop bit
 
 constexpr int kDataWords = 16;                   // data words per frame
 constexpr int kFrameBytes = kDataWords * 2 + 4;  // 36: sync word, command word, data words
@@ -84,7 +85,30 @@ enum HardwareWord : int {
     kCcdPixels = 1,
     kCcdResolution = 2,
     kBoardType = 3,
+    kHardwareWords = 4,  // the other words carry nothing
 };
+
+// Data words of a kVideo64 request: the first sample of the block, and 1 on
+// the last block of the line (0 before it).
+enum Video64Word : int {
+    kVideoStart = 0,
+    kVideoLastBlock = 1,
+};
+
+// Sub-codes of kCalibration in data word 0; kCalibrationSetLine carries the
+// slope and intercept words in words 1 and 2. The answer carries the
+// sensor's slope and intercept words in words 0 and 1.
+enum CalibrationCode : std::uint16_t {
+    kCalibrationOff = 0,
+    kCalibrationOn = 1,
+    kCalibrationSetLine = 2,
+};
+
+// The analog value (anaMax, anaMin of a run frame) runs 0 .. 1023 of the
+// pixel count; anaMin reads 1023 until a run frame since the last reset
+// (kVideo256OrReset with a data word other than 0) has lowered it.
+constexpr std::uint16_t kAnalogFullScale = 1023;
+constexpr std::uint16_t kNoAnalogMinimum = kAnalogFullScale;
 
 // The answers that are not frames: plain bytes, read by counting them.
 constexpr int kFirmwareBytes = 72;      // kFirmware: the firmware text

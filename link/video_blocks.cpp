@@ -43,7 +43,9 @@ BlockOutcome ReadBlock(const BlockRead &block, int start, const unsigned short (
 
 BlockOutcome ReadData64(int start, int flag, unsigned short *line, ShowText show) {
     if (start < 0) start = 0;
-    unsigned short words[PNUM] = {static_cast<unsigned short>(start), static_cast<unsigned short>(flag)};
+    unsigned short words[PNUM] = {};
+    words[protocol::kVideoStart] = static_cast<unsigned short>(start);
+    words[protocol::kVideoLastBlock] = static_cast<unsigned short>(flag);
     return ReadBlock(kBlock64, start, words, line, show);  // pp untouched
 }
 

@@ -11,10 +11,11 @@ namespace ravor {
 namespace {
 constexpr int kRed = 0xFF0000;
 constexpr int kGreen = 0x00FF00;
-constexpr double kCursorHeight = 0.75;
+// The cursors reach the top of the graph.
+constexpr double kCursorHeight = 1.0;
 constexpr double kRedBottom = 0.25, kRedTop = 1.0;
 constexpr double kGreenBottom = 0.0, kGreenTop = 0.35;
-constexpr unsigned short kAnaMinNone = 1023;  // the sensor's "no minimum yet"
+constexpr double kBandTop = 0.25;
 
 void RedBar(int x1, int x2) { PlotRectangle(pHandle, PANEL_BARGRAPH, x1, kRedBottom, x2, kRedTop, kRed, kRed); }
 void GreenBar(int x1, int x2) {
@@ -27,6 +28,20 @@ void LimitWindow(int *low, int *high) {
     if (*high > 1023) *high = 1024;
 }
 }  // namespace
+
+void SetBarCursor(BarGraphCursor cursor, double x) {
+    SetGraphCursor(pHandle, PANEL_BARGRAPH, cursor, x, kCursorHeight);
+}
+
+void PlotEdgeLimitCursors() {
+    SetBarCursor(kEdgeLeftCursor, eBeg);
+    SetBarCursor(kEdgeRightCursor, eEnd);
+}
+
+void PlotToleranceBand() {
+    PlotRectangle(pHandle, PANEL_BARGRAPH, int{tVal} - int{tTol}, 0.0, int{tVal} + int{tTol}, kBandTop, kGreen,
+                  kGreen);
+}
 
 void PlotVIDEOBarGraph() {
     // Measured position by evaluation mode.
@@ -43,7 +58,7 @@ void PlotVIDEOBarGraph() {
     SetCtrlVal(pHandle, PANEL_NUMSetpoint, tVal);
     SetCtrlVal(pHandle, PANEL_NUMTolerance, tTol);
     SetCtrlVal(pHandle, PANEL_NUMAnaMax, anaMax);
-    if (anaMin == kAnaMinNone) anaMin = 1;  // the strip chart sees 1 as well
+    if (anaMin == protocol::kNoAnalogMinimum) anaMin = 1;  // the strip chart sees 1 as well
     SetCtrlVal(pHandle, PANEL_NUMAnaMin, anaMin);
 
     int step = 0;
@@ -53,18 +68,16 @@ void PlotVIDEOBarGraph() {
     GetCtrlVal(pPopup, POPUP_CheckStep2, &step);
     if (step == 1) SetCtrlVal(pPopup, POPUP_NUMObj2Pixel, Mvalue);
 
-    // Only on the restricted CCD is the pixel range the user's choice.
-    if (ccdtype != kRestrictedCcd) pixE = ccdmaxpixel;
+    pixE = PixelRangeEnd();
     SetAxisScalingMode(pHandle, PANEL_BARGRAPH, VAL_XAXIS, VAL_MANUAL, 1.0, pixE);
-    SetGraphCursor(pHandle, PANEL_BARGRAPH, 2, eBeg, kCursorHeight);
-    SetGraphCursor(pHandle, PANEL_BARGRAPH, 3, eEnd, kCursorHeight);
+    PlotEdgeLimitCursors();
     DeleteGraphPlot(pHandle, PANEL_BARGRAPH, VAL_ALL_PLOTS, VAL_DELAYED_DRAW);
 
     if (p < pixB) p = pixB;
     if (p > pixE) p = pixE;
     if (p < 1) p = 1;
     if (p > ccdmaxpixel) p = ccdmaxpixel;
-    SetGraphCursor(pHandle, PANEL_BARGRAPH, 1, p, kCursorHeight);
+    SetBarCursor(kPositionCursor, p);
 
     // Red: the parts of the line bounded by the edges found, edges as they
     // came.

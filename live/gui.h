@@ -17,12 +17,15 @@ inline unsigned int umValue;  // words 4 (bits 16-31) and 3 (bits 0-15)
 inline unsigned short edcnt, mvstart, mvend, pixdelta, anaMax, anaMin, in0;
 
 // Words of a run frame that each live loop takes over.
-constexpr int kRunLoopWords = 14;    // words 0 to 13
-constexpr int kVideoLoopWords = 13;  // words 0 to 12, in0 stays
+constexpr int kRunLoopWords = protocol::kRunFrameWords;  // all of them
+constexpr int kVideoLoopWords = protocol::kInput0;       // all before in0, which stays
 
 // Copies words 0 to count - 1 of pp into the live variables (count is cut
-// to 0..14; words 14 and 15 are never taken).
+// to 0..kRunLoopWords; the words after the run frame's are never taken).
 void CopyRunFrame(int count);
+// The live variable a run-frame word went to; umValue for either half of
+// the micrometre value.
+unsigned LiveValue(protocol::RunFrameWord word);
 
 // Strip-chart history: the last 100 samples of the five traces, oldest
 // first, the five values of a sample together.
@@ -80,6 +83,33 @@ void DimLockedControls(int dimmed);
 
 // Bar graph with cursors, bars and readouts, from the live variables.
 void PlotVIDEOBarGraph();
+// The bar graph's cursors, all drawn at one height: the measured position
+// and the edge limits.
+enum BarGraphCursor { kPositionCursor = 1, kEdgeLeftCursor = 2, kEdgeRightCursor = 3 };
+void SetBarCursor(BarGraphCursor cursor, double x);
+// The edge-limit cursors at eBeg and eEnd.
+void PlotEdgeLimitCursors();
+// The tolerance band tVal - tTol .. tVal + tTol along the bar graph's
+// bottom, added to what the graph holds (it may begin left of 0).
+void PlotToleranceBand();
+
+// The edge window eBeg .. eEnd and the pixel range pixB .. pixE, and what
+// a value typed into one of their four boxes becomes: the edge limits stay
+// within the pixel range, the pixel range's ends stay outside the edge
+// window's other end, and a pixel end moved into the window pulls that
+// edge limit along. Nothing wraps past 0 or 65535.
+struct EdgeWindow {
+    unsigned short eBeg, eEnd, pixB, pixE;
+};
+EdgeWindow CurrentEdgeWindow();
+enum class EdgeBox { kEdgeLeft, kEdgeRight, kPixelBegin, kPixelEnd };
+struct EdgeWindowEdit {
+    unsigned short shown;  // the value the box keeps
+    bool limited;          // a limit applied (the value may still read as typed)
+    bool edgeTakes;        // the edge limit on this box's side (eBeg for the left
+                           // and the pixel begin, eEnd for the others) takes `shown`
+};
+EdgeWindowEdit EditEdgeWindow(EdgeBox box, unsigned short typed, const EdgeWindow &now);
 // One new sample on the strip chart, from the live variables.
 void PlotRAWGraph();
 

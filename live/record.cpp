@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 namespace ravor {
@@ -27,11 +28,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kCountEvery = std::chrono::milliseconds(250);
 
-// Each live value with its unit; a word the sensor gives no unit is written
-// as it came ([word]). The file is UTF-8.
-const std::string kHeader =
-    "time,seconds [s],Ledge [pixel],Redge [pixel],Mvalue [pixel],umValue [µm],tVal [pixel],tTol [pixel],"
-    "edcnt [edges],mvstart [word],mvend [word],pixdelta [word],anaMax [word],anaMin [word],in0 [word]\n";
+// After the time, one column a live value in the order of the run frame's
+// words (the micrometre value, words 3 and 4, in one), each titled with its
+// unit; a word the sensor gives no unit is written as it came ([word]).
+struct Column {
+    protocol::RunFrameWord word;
+    const char *title;
+};
+constexpr Column kColumns[] = {
+    {protocol::kLeftEdge, "Ledge [pixel]"},   {protocol::kRightEdge, "Redge [pixel]"},
+    {protocol::kMeasuredPixels, "Mvalue [pixel]"}, {protocol::kMicrometresLow, "umValue [µm]"},
+    {protocol::kRunSetpoint, "tVal [pixel]"}, {protocol::kRunTolerance, "tTol [pixel]"},
+    {protocol::kEdgeCount, "edcnt [edges]"},  {protocol::kMeasureStart, "mvstart [word]"},
+    {protocol::kMeasureEnd, "mvend [word]"},  {protocol::kPixelDelta, "pixdelta [word]"},
+    {protocol::kAnalogMax, "anaMax [word]"},  {protocol::kAnalogMin, "anaMin [word]"},
+    {protocol::kInput0, "in0 [word]"},
+};
+static_assert(std::size(kColumns) == protocol::kRunFrameWords - 1, "every run-frame word has its column");
+
+// The file is UTF-8.
+std::string Header() {
+    std::string header = "time,seconds [s]";
+    for (const Column &column : kColumns) header = header + "," + column.title;
+    return header + "\n";
+}
 
 struct Recording {
     LineFile file;
@@ -62,11 +82,18 @@ int FormatLine(char *out, std::size_t size) {
     const long offset = local.tm_gmtoff;
     const long minutes = (offset < 0 ? -offset : offset) / 60;
     const double seconds = std::chrono::duration<double>(Clock::now() - recording.start).count();
-    return std::snprintf(out, size, "%s.%03ld%c%02ld:%02ld,%.3f,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u\n", date,
-                         wall.tv_nsec / 1000000, offset < 0 ? '-' : '+', minutes / 60, minutes % 60, seconds,
-                         unsigned{Ledge}, unsigned{Redge}, unsigned{Mvalue}, umValue, unsigned{tVal}, unsigned{tTol},
-                         unsigned{edcnt}, unsigned{mvstart}, unsigned{mvend}, unsigned{pixdelta}, unsigned{anaMax},
-                         unsigned{anaMin}, unsigned{in0});
+    int length = std::snprintf(out, size, "%s.%03ld%c%02ld:%02ld,%.3f", date, wall.tv_nsec / 1000000,
+                               offset < 0 ? '-' : '+', minutes / 60, minutes % 60, seconds);
+    for (const Column &column : kColumns) {
+        if (length < 0 || static_cast<std::size_t>(length) >= size) return length;
+        const int n = std::snprintf(out + length, size - static_cast<std::size_t>(length), ",%u",
+                                    LiveValue(column.word));
+        if (n < 0) return n;
+        length += n;
+    }
+    if (length < 0 || static_cast<std::size_t>(length) >= size) return length;
+    const int n = std::snprintf(out + length, size - static_cast<std::size_t>(length), "\n");
+    return n < 0 ? n : length + n;
 }
 
 std::string ProposedName() {
@@ -109,7 +136,7 @@ void StartRecording(int panel, int control) {
 
     // A file-size limit then fails the write (EFBIG) instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (const std::string why = recording.file.open(path, kHeader); !why.empty()) {
+    if (const std::string why = recording.file.open(path, Header()); !why.empty()) {
         Refuse(panel, control, why);
         return;
     }

@@ -5,23 +5,48 @@
 
 namespace ravor {
 
+using namespace protocol;
+
 void CopyRunFrame(int count) {
     if (count > kRunLoopWords) count = kRunLoopWords;
-    if (count > 0) Ledge = pp[0];
-    if (count > 1) Redge = pp[1];
-    if (count > 2) Mvalue = pp[2];
+    if (count > kLeftEdge) Ledge = pp[kLeftEdge];
+    if (count > kRightEdge) Redge = pp[kRightEdge];
+    if (count > kMeasuredPixels) Mvalue = pp[kMeasuredPixels];
     // The micrometre value travels low half first; both halves unsigned.
-    if (count > 4) umValue = (static_cast<unsigned int>(pp[4]) << 16) + static_cast<unsigned int>(pp[3]);
-    if (count > 5) tVal = pp[5];
-    if (count > 6) tTol = pp[6];
-    if (count > 7) edcnt = pp[7];
-    if (count > 8) mvstart = pp[8];
-    if (count > 9) mvend = pp[9];
-    if (count > 10) pixdelta = pp[10];
-    if (count > 11) anaMax = pp[11];
-    if (count > 12) anaMin = pp[12];
-    if (count > 13) in0 = pp[13];
+    if (count > kMicrometresHigh)
+        umValue = (static_cast<unsigned int>(pp[kMicrometresHigh]) << 16) +
+                  static_cast<unsigned int>(pp[kMicrometresLow]);
+    if (count > kRunSetpoint) tVal = pp[kRunSetpoint];
+    if (count > kRunTolerance) tTol = pp[kRunTolerance];
+    if (count > kEdgeCount) edcnt = pp[kEdgeCount];
+    if (count > kMeasureStart) mvstart = pp[kMeasureStart];
+    if (count > kMeasureEnd) mvend = pp[kMeasureEnd];
+    if (count > kPixelDelta) pixdelta = pp[kPixelDelta];
+    if (count > kAnalogMax) anaMax = pp[kAnalogMax];
+    if (count > kAnalogMin) anaMin = pp[kAnalogMin];
+    if (count > kInput0) in0 = pp[kInput0];
     RecordRunFrame();
+}
+
+unsigned LiveValue(RunFrameWord word) {
+    switch (word) {
+        case kLeftEdge: return Ledge;
+        case kRightEdge: return Redge;
+        case kMeasuredPixels: return Mvalue;
+        case kMicrometresLow:
+        case kMicrometresHigh: return umValue;
+        case kRunSetpoint: return tVal;
+        case kRunTolerance: return tTol;
+        case kEdgeCount: return edcnt;
+        case kMeasureStart: return mvstart;
+        case kMeasureEnd: return mvend;
+        case kPixelDelta: return pixdelta;
+        case kAnalogMax: return anaMax;
+        case kAnalogMin: return anaMin;
+        case kInput0: return in0;
+        case kRunFrameWords: break;
+    }
+    return 0;
 }
 
 }  // namespace ravor

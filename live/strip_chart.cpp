@@ -28,7 +28,7 @@ int AnalogValue() {
     switch (anaMode) {
         case 0: return Mvalue;
         case 1: case 3: return anaMax;
-        case 2: case 4: return anaMin == 1023 ? 1 : anaMin;
+        case 2: case 4: return anaMin == protocol::kNoAnalogMinimum ? 1 : anaMin;
         default: return 0;
     }
 }

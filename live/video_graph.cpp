@@ -11,16 +11,17 @@ namespace ravor {
 namespace {
 constexpr int kCurveColor = 0xFF0000;
 constexpr int kThresholdColor = 0x008000;
-constexpr unsigned short kShiftedLinePixels = 1280;
 }  // namespace
 
 void FillVideoPositions() {
     const int step = PixelsPerSample(ccdmaxpixel);
     for (int i = 0; i < kVideoSamples; ++i) xArray[i] = static_cast<double>(step) * i;
-    if (ccdmaxpixel == kShiftedLinePixels) RefreshShiftedPositions();
+    // By the pixel count, not the CCD type: a line of kRestrictedCcd's
+    // pixels gets its shifted positions whatever its type.
+    if (ccdmaxpixel == kRestrictedCcdPixels) RefreshShiftedPositions();
 }
 
-const double *VideoPositions() { return ccdtype == kRestrictedCcd ? xSArray : xArray; }
+const double *VideoPositions() { return UsersPixelRange(ccdtype) ? xSArray : xArray; }
 
 void RefreshShiftedPositions() { Shift(xArray, kVideoSamples, pixB / 5, xSArray); }
 

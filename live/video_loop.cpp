@@ -12,8 +12,6 @@
 namespace ravor {
 
 namespace {
-constexpr double kCursorTop = 1.0;
-
 // The line in four 64-sample blocks (the last one flagged) or at once, as
 // the board sends it. Stops early when the port changes.
 void ReadVideoLine(unsigned port) {
@@ -29,8 +27,7 @@ void ReadVideoLine(unsigned port) {
 void PushVIDEO() {
     const LiveLoopScope scope;
     ShowLiveView(PANEL_VIDEOGRAPH, PANEL_STRIPCHART);
-    SetAxisScalingMode(pHandle, PANEL_VIDEOGRAPH, VAL_XAXIS, VAL_MANUAL, 1.0,
-                       ccdtype == kRestrictedCcd ? pixE : ccdmaxpixel);
+    SetAxisScalingMode(pHandle, PANEL_VIDEOGRAPH, VAL_XAXIS, VAL_MANUAL, 1.0, PixelRangeEnd());
     stop_flag = 0;
     const unsigned port = PortChanges();
 
@@ -77,28 +74,26 @@ int CC_BTNVideo(int, int, int event, void *, int, int) {
     return 0;
 }
 
-// The left limit stays within pixB .. pixE - 1, the right one within
-// pixB + 1 .. pixE. A value that needed no limiting reaches eBeg or eEnd
-// only when the panel is read.
-int CC_NEDITEdgeLeft(int panel, int control, int event, void *, int, int) {
-    if (event != EVENT_COMMIT) return 0;
+// The edge limits stay within the pixel range (EditEdgeWindow). A value
+// that needed no limiting reaches eBeg or eEnd only when the panel is read.
+namespace {
+void EdgeLimitTyped(int panel, int control, EdgeBox box, unsigned short &limit, BarGraphCursor cursor) {
     unsigned short v = 0;
     GetCtrlVal(panel, control, &v);
-    if (v < pixB) eBeg = v = pixB;
-    if (v > pixE) eBeg = v = static_cast<unsigned short>(pixE > 0 ? pixE - 1 : 0);  // never wraps
-    SetCtrlVal(panel, control, v);
-    SetGraphCursor(pHandle, PANEL_BARGRAPH, 2, v, kCursorTop);
+    const EdgeWindowEdit edit = EditEdgeWindow(box, v, CurrentEdgeWindow());
+    if (edit.edgeTakes) limit = edit.shown;
+    SetCtrlVal(panel, control, edit.shown);
+    SetBarCursor(cursor, edit.shown);
+}
+}  // namespace
+
+int CC_NEDITEdgeLeft(int panel, int control, int event, void *, int, int) {
+    if (event == EVENT_COMMIT) EdgeLimitTyped(panel, control, EdgeBox::kEdgeLeft, eBeg, kEdgeLeftCursor);
     return 0;
 }
 
 int CC_NEDITEdgeRight(int panel, int control, int event, void *, int, int) {
-    if (event != EVENT_COMMIT) return 0;
-    unsigned short v = 0;
-    GetCtrlVal(panel, control, &v);
-    if (v > pixE) eEnd = v = pixE;
-    if (v < pixB) eEnd = v = static_cast<unsigned short>(pixB < 65535 ? pixB + 1 : pixB);  // never wraps
-    SetCtrlVal(panel, control, v);
-    SetGraphCursor(pHandle, PANEL_BARGRAPH, 3, v, kCursorTop);
+    if (event == EVENT_COMMIT) EdgeLimitTyped(panel, control, EdgeBox::kEdgeRight, eEnd, kEdgeRightCursor);
     return 0;
 }
 

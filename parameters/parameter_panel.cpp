@@ -12,9 +12,6 @@ namespace ravor {
 
 namespace {
 constexpr int kGrey = 0xA0A0A0;
-constexpr int kGreen = 0x00FF00;
-constexpr double kLimitCursorHeight = 0.75;
-constexpr double kBandTop = 0.25;
 constexpr unsigned short kRestrictedFallbackEnd = 1024;
 }  // namespace
 
@@ -29,7 +26,7 @@ void GetPanelValues() {
         GetCtrlVal(PanelOf(row), row.control, &shown);
         variable = row.conversion == Conversion::kSlope ? protocol::SlopeWord(shown) : protocol::InterceptWord(shown);
     }
-    if (ccdtype == kRestrictedCcd) RefreshShiftedPositions();
+    if (UsersPixelRange(ccdtype)) RefreshShiftedPositions();
 }
 
 void SetPanelValues() {
@@ -52,23 +49,16 @@ void SetPanelValues() {
     }
 
     for (unsigned short &t : thdArray) t = vThd;
-    if (ccdtype == kRestrictedCcd) {
-        RefreshShiftedPositions();
-        PlotVIDEOCurve(adcbuf, xSArray);
-        if (pixE == 0) pixE = kRestrictedFallbackEnd;  // the box keeps showing 0
-        SetAxisScalingMode(pHandle, PANEL_BARGRAPH, VAL_XAXIS, VAL_MANUAL, 1.0, pixE);
-    } else {
-        PlotVIDEOCurve(adcbuf, xArray);
-        SetAxisScalingMode(pHandle, PANEL_BARGRAPH, VAL_XAXIS, VAL_MANUAL, 1.0, ccdmaxpixel);
-    }
+    if (UsersPixelRange(ccdtype)) RefreshShiftedPositions();
+    PlotVIDEOCurve(adcbuf, VideoPositions());
+    if (UsersPixelRange(ccdtype) && pixE == 0) pixE = kRestrictedFallbackEnd;  // the box keeps showing 0
+    SetAxisScalingMode(pHandle, PANEL_BARGRAPH, VAL_XAXIS, VAL_MANUAL, 1.0, PixelRangeEnd());
 
-    SetGraphCursor(pHandle, PANEL_BARGRAPH, 2, eBeg, kLimitCursorHeight);
-    SetGraphCursor(pHandle, PANEL_BARGRAPH, 3, eEnd, kLimitCursorHeight);
+    PlotEdgeLimitCursors();
     // Added to what the graph holds; the bar-graph view clears it when it
-    // redraws. The band may begin left of 0.
+    // redraws.
     PlotRectangle(pHandle, PANEL_BARGRAPH, 0.0, 0.0, ccdmaxpixel, 1.0, kGrey, kGrey);
-    PlotRectangle(pHandle, PANEL_BARGRAPH, int{tVal} - int{tTol}, 0.0, int{tVal} + int{tTol}, kBandTop, kGreen,
-                  kGreen);
+    PlotToleranceBand();
 }
 
 }  // namespace ravor

@@ -20,9 +20,6 @@
 namespace ravor {
 
 namespace {
-constexpr int kGreen = 0x00FF00;
-constexpr double kCursorTop = 1.0;
-constexpr double kBandTop = 0.25;
 constexpr double kStartPixelStep = 4.0;  // 256 samples over a 1024-pixel line
 
 // The panel's start values become the parameter set (the defaults survive
@@ -31,11 +28,9 @@ constexpr double kStartPixelStep = 4.0;  // 256 samples over a 1024-pixel line
 void PreparePanels() {
     GetPanelValues();
     DeleteGraphPlot(pHandle, PANEL_BARGRAPH, VAL_ALL_PLOTS, VAL_IMMEDIATE_DRAW);
-    SetGraphCursor(pHandle, PANEL_BARGRAPH, 1, tVal, kCursorTop);
-    SetGraphCursor(pHandle, PANEL_BARGRAPH, 2, eBeg, kCursorTop);
-    SetGraphCursor(pHandle, PANEL_BARGRAPH, 3, eEnd, kCursorTop);
-    PlotRectangle(pHandle, PANEL_BARGRAPH, int{tVal} - int{tTol}, 0.0, int{tVal} + int{tTol}, kBandTop, kGreen,
-                  kGreen);
+    SetBarCursor(kPositionCursor, tVal);
+    PlotEdgeLimitCursors();
+    PlotToleranceBand();
     for (int i = 0; i < kVideoSamples; ++i) {
         xArray[i] = kStartPixelStep * i;
         thdArray[i] = vThd;

@@ -1,7 +1,9 @@
-// Monotonic time in nanoseconds and the byte timing of the 19200-baud line.
+// Monotonic time in nanoseconds and the byte timing of the sensor's line.
 #pragma once
 
 #include <cstdint>
+
+#include "link/protocol.h"
 
 namespace sim {
 
@@ -9,13 +11,11 @@ using Nanos = std::int64_t;
 
 constexpr Nanos kMillis = 1'000'000;
 constexpr Nanos kSeconds = 1'000'000'000;
-constexpr int kBaud = 19200;
-constexpr int kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
 
 // Line time of n bytes, computed from the bit rate each time so that a long
 // schedule of bytes does not accumulate the rounding of one byte time.
 constexpr Nanos ByteTimes(std::int64_t n) {
-    return n * kBitsPerByte * kSeconds / kBaud;
+    return n * protocol::kBitsPerByte * kSeconds / protocol::kBaudRate;
 }
 
 // CLOCK_MONOTONIC now.

@@ -62,8 +62,10 @@ int main(int argc, char **argv) {
     }
     std::printf("%s\n", device.DevicePath().c_str());
     std::fflush(stdout);
-    log("serving " + device.DevicePath() + (options.paced ? " at 19200 baud line time" : " unpaced") +
-        ", EEPROM file " + (eeprom.Path().empty() ? "none" : eeprom.Path()));
+    const std::string pacing =
+        options.paced ? " at " + std::to_string(protocol::kBaudRate) + " baud line time" : " unpaced";
+    log("serving " + device.DevicePath() + pacing + ", EEPROM file " +
+        (eeprom.Path().empty() ? "none" : eeprom.Path()));
 
     sim::RequestReader reader(options.paced);
     auto listen = [&device, &reader] {

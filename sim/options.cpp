@@ -6,11 +6,14 @@
 #include <functional>
 #include <map>
 
+#include "link/protocol.h"
+
 namespace sim {
 
 namespace {
 
-constexpr std::size_t kMaxFirmwareText = 71;
+// The text and its terminating zero fill the firmware answer at most.
+constexpr std::size_t kMaxFirmwareText = protocol::kFirmwareBytes - 1;
 
 bool ParseLong(const std::string &text, long min, long max, long &out, int base = 10) {
     if (text.empty() || text[0] == ' ' || text[0] == '+') return false;

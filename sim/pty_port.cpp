@@ -10,7 +10,27 @@
 
 #include <vector>
 
+#include "link/protocol.h"
+
 namespace sim {
+
+namespace {
+// The termios speed of a line rate; B0 for a rate termios has no speed for.
+constexpr speed_t TermiosSpeed(long baud) {
+    switch (baud) {
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        default: return B0;
+    }
+}
+constexpr speed_t kLineSpeed = TermiosSpeed(protocol::kBaudRate);
+static_assert(kLineSpeed != B0, "the sensor's baud rate has a termios speed");
+// cfmakeraw leaves 8 data bits and no parity; the stop bits are set below.
+static_assert(protocol::kDataBits == 8 && protocol::kParity == 0, "the line is raw 8-bit, no parity");
+}  // namespace
 
 bool PtyPort::Open(std::string &error) {
     Close();
@@ -39,8 +59,10 @@ bool PtyPort::Open(std::string &error) {
         return false;
     }
     cfmakeraw(&t);
-    cfsetispeed(&t, B19200);
-    cfsetospeed(&t, B19200);
+    cfsetispeed(&t, kLineSpeed);
+    cfsetospeed(&t, kLineSpeed);
+    if (protocol::kStopBits == 2) t.c_cflag |= CSTOPB;
+    else t.c_cflag &= ~CSTOPB;
     t.c_cflag |= CLOCAL | CREAD;
     if (tcsetattr(slave_, TCSANOW, &t) != 0) {
         error = std::string("tcsetattr: ") + std::strerror(errno);

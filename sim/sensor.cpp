@@ -8,8 +8,8 @@ using namespace protocol;
 
 namespace {
 
-constexpr int kVideo64Samples = 64;
-constexpr std::uint16_t kLastVideo64Start = kVideoSamples - kVideo64Samples;  // 192
+// A block's start beyond this would run past the end of the line.
+constexpr std::uint16_t kLastVideo64Start = kVideoSamples - kVideoBlockSamples;
 
 std::string Describe(std::uint16_t command, const char *what) {
     return "command " + std::to_string(command) + " " + what;
@@ -36,12 +36,13 @@ std::vector<unsigned char> Sensor::Samples(const std::uint16_t *samples, int cou
     return out;
 }
 
-// Board 0 sends one character code per big-endian word (36 words); every
-// other board sends the text itself, zero-terminated and zero-padded.
+// A board that sends its firmware text in words sends one character code
+// per big-endian word; every other board the text itself, zero-terminated
+// and zero-padded.
 std::vector<unsigned char> Sensor::FirmwareAnswer() const {
     std::vector<unsigned char> out(kFirmwareBytes, 0);
     const std::string &text = options_.firmware;
-    if (options_.board == 0) {
+    if (FirmwareInWords(options_.board)) {
         const std::size_t chars = std::min<std::size_t>(text.size(), kFirmwareBytes / 2);
         for (std::size_t i = 0; i < chars; ++i)
             frame::PutWord(out.data(), static_cast<int>(i), static_cast<unsigned char>(text[i]));
@@ -56,25 +57,24 @@ std::vector<unsigned char> Sensor::FirmwareAnswer() const {
 Reply Sensor::RunFrame(double seconds) {
     const Measurement m = model_.Evaluate(model_.Line(seconds), ram_, calibrating_);
     const long pixels = model_.Pixels();
-    const auto analog = static_cast<std::uint16_t>(std::min(1023L, m.mvalue * 1023L / pixels));
+    const long fullScale = kAnalogFullScale;
+    const auto analog = static_cast<std::uint16_t>(std::min(fullScale, m.mvalue * fullScale / pixels));
     anaMax_ = std::max(anaMax_, analog);
     anaMin_ = std::min(anaMin_, analog);
-    const Words words = {m.ledge,
-                         m.redge,
-                         m.mvalue,
-                         static_cast<std::uint16_t>(m.umValue & 0xFFFF),
-                         static_cast<std::uint16_t>(m.umValue >> 16),
-                         ram_[kSetpoint],
-                         ram_[kTolerance],
-                         m.edcnt,
-                         m.mvstart,
-                         m.mvend,
-                         m.pixdelta,
-                         anaMax_,
-                         anaMin_,
-                         0,
-                         0,
-                         0};
+    Words words{};  // in0 and the words after the run frame's read 0
+    words[kLeftEdge] = m.ledge;
+    words[kRightEdge] = m.redge;
+    words[kMeasuredPixels] = m.mvalue;
+    words[kMicrometresLow] = static_cast<std::uint16_t>(m.umValue & 0xFFFF);
+    words[kMicrometresHigh] = static_cast<std::uint16_t>(m.umValue >> 16);
+    words[kRunSetpoint] = ram_[kSetpoint];
+    words[kRunTolerance] = ram_[kTolerance];
+    words[kEdgeCount] = m.edcnt;
+    words[kMeasureStart] = m.mvstart;
+    words[kMeasureEnd] = m.mvend;
+    words[kPixelDelta] = m.pixdelta;
+    words[kAnalogMax] = anaMax_;
+    words[kAnalogMin] = anaMin_;
     return {Frame(kRunFrame, words),
             "run frame L=" + std::to_string(m.ledge) + " R=" + std::to_string(m.redge) +
                 " M=" + std::to_string(m.mvalue) + " um=" + std::to_string(m.umValue) +
@@ -128,16 +128,19 @@ Reply Sensor::Handle(const unsigned char (&request)[protocol::kFrameBytes], doub
         reply = RunFrame(seconds);
         break;
     case kVideo64: {
-        const auto start = std::min(words[0], kLastVideo64Start);
+        const auto start = std::min(words[kVideoStart], kLastVideo64Start);
         const VideoLine video = model_.Video(model_.Line(seconds));
-        reply = {Samples(video.data() + start, kVideo64Samples),
-                 "video block of 64 from " + std::to_string(start) + " (flag " +
-                     std::to_string(words[1]) + ")"};
+        reply = {Samples(video.data() + start, kVideoBlockSamples),
+                 "video block of " + std::to_string(kVideoBlockSamples) + " from " + std::to_string(start) +
+                     " (flag " + std::to_string(words[kVideoLastBlock]) + ")"};
         break;
     }
     case kHardware: {
-        const Words hw = {options_.ccdType, static_cast<std::uint16_t>(model_.Pixels()),
-                          options_.resolution, options_.board};
+        Words hw{};
+        hw[kCcdType] = options_.ccdType;
+        hw[kCcdPixels] = static_cast<std::uint16_t>(model_.Pixels());
+        hw[kCcdResolution] = options_.resolution;
+        hw[kBoardType] = options_.board;
         const auto answerCommand =
             static_cast<std::uint16_t>(options_.hwCommand >= 0 ? options_.hwCommand : kHardware);
         reply = {Frame(answerCommand, hw), Describe(command, "hardware description")};
@@ -147,7 +150,7 @@ Reply Sensor::Handle(const unsigned char (&request)[protocol::kFrameBytes], doub
         const bool allZero = std::all_of(words.begin(), words.end(), [](std::uint16_t w) { return w == 0; });
         if (allZero) {
             const VideoLine video = model_.Video(model_.Line(seconds));
-            reply = {Samples(video.data(), kVideoSamples), "video line of 256"};
+            reply = {Samples(video.data(), kVideoSamples), "video line of " + std::to_string(kVideoSamples)};
         } else {
             anaMax_ = 0;
             anaMin_ = kNoAnalogMinimum;
@@ -158,9 +161,9 @@ Reply Sensor::Handle(const unsigned char (&request)[protocol::kFrameBytes], doub
     case kCalibration: {
         const char *what = "calibration: unknown sub-code, nothing changed";
         switch (words[0]) {
-        case 1: calibrating_ = true; what = "calibration mode on"; break;
-        case 0: calibrating_ = false; what = "calibration mode off"; break;
-        case 2:
+        case kCalibrationOn: calibrating_ = true; what = "calibration mode on"; break;
+        case kCalibrationOff: calibrating_ = false; what = "calibration mode off"; break;
+        case kCalibrationSetLine:
             ram_[kSlope] = words[1];
             ram_[kIntersect] = words[2];
             what = "calibration line set";

@@ -14,9 +14,6 @@
 
 namespace sim {
 
-constexpr int kFirmwareBytes = 72;
-constexpr std::uint16_t kNoAnalogMinimum = 1023;
-
 struct Reply {
     std::vector<unsigned char> bytes;  // empty: no answer
     std::string what;                  // one-line description for the log
@@ -47,7 +44,7 @@ private:
     Words ram_;
     Words eeprom_;
     std::uint16_t anaMax_ = 0;
-    std::uint16_t anaMin_ = kNoAnalogMinimum;
+    std::uint16_t anaMin_ = protocol::kNoAnalogMinimum;
     bool calibrating_ = false;
 };
 

@@ -107,8 +107,8 @@ VideoLine SensorModel::Video(const std::vector<std::uint16_t> &line) const {
     VideoLine video{};
     const long pixels = static_cast<long>(line.size());
     if (pixels == 0) return video;
-    for (int i = 0; i < kVideoSamples; ++i) {
-        const long pixel = std::max(1L, i * pixels / kVideoSamples);
+    for (int i = 0; i < protocol::kVideoSamples; ++i) {
+        const long pixel = std::max(1L, i * pixels / protocol::kVideoSamples);
         video[static_cast<std::size_t>(i)] = line[static_cast<std::size_t>(std::min(pixel, pixels) - 1)];
     }
     return video;

@@ -33,8 +33,7 @@ struct Measurement {
     std::uint16_t pixdelta = 0;  // redge - ledge with two edges, else 0
 };
 
-constexpr int kVideoSamples = 256;
-using VideoLine = std::array<std::uint16_t, kVideoSamples>;
+using VideoLine = std::array<std::uint16_t, protocol::kVideoSamples>;
 
 class SensorModel {
 public:

@@ -48,9 +48,8 @@ int main(int argc, char **argv) {
     PtyPeer peer;
     if (!peer.isOpen()) return 1;
     qputenv("RAVOR_PORTS", peer.path().toLocal8Bit());
-    if (OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096) < 0) return 1;
     com = 1;
-    InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+    if (OpenSensorPort(com) < 0) return 1;
 
     std::printf("Waiting loops (ProcessSystemEvents sleeps until the next event, at most 5 ms)\n");
     for (int i = 0; i < 3; ++i) {
@@ -75,7 +74,7 @@ int main(int argc, char **argv) {
         std::thread t([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng)));
             at = Now();
-            peer.send(AnswerFrame(0x00AA, 8, {1, 2, 3}));
+            peer.send(AnswerFrame(protocol::kAnswerSync, protocol::kRunFrame, {1, 2, 3}));
         });
         AwaitAnswerFrame({TIMEOUT, true});
         const double seen = Now();
@@ -84,7 +83,7 @@ int main(int argc, char **argv) {
     }
     Report("frame written -> waiting loop sees rx_flag", viaNotification);
 
-    InstallComCallback(1, 0, 36, ravor::sync, nullptr, nullptr);
+    InstallComCallback(1, 0, protocol::kFrameBytes, ravor::sync, nullptr, nullptr);
     double cpuPoll = 0, wallPoll = 0;
     for (int i = 0; i < 60; ++i) {
         FlushInQ(1);
@@ -92,10 +91,10 @@ int main(int argc, char **argv) {
         std::thread t([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng)));
             at = Now();
-            peer.send(AnswerFrame(0x00AA, 8, {1, 2, 3}));
+            peer.send(AnswerFrame(protocol::kAnswerSync, protocol::kRunFrame, {1, 2, 3}));
         });
         const double cpu0 = CpuSeconds(), t0 = Now();
-        while (GetInQLen(1) < 36 && Now() - t0 < 2.0) {
+        while (GetInQLen(1) < protocol::kFrameBytes && Now() - t0 < 2.0) {
         }
         const double seen = Now();
         cpuPoll += CpuSeconds() - cpu0;
@@ -108,11 +107,11 @@ int main(int argc, char **argv) {
 
     // An unplugged adapter: the port closes on its first error; the next
     // request simply times out.
-    InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+    InstallComCallback(1, eventMask, protocol::kFrameBytes, ravor::sync, RX_Receive_Function, nullptr);
     peer.hangUp();
     const double cpu0 = CpuSeconds(), t0 = Now();
     CopyVarsToPP();
-    WriteRequest(5);
+    WriteRequest(protocol::kEcho);
     AwaitAnswerFrame({TIMEOUT, true});
     const double wall = Now() - t0, cpu = CpuSeconds() - cpu0;
     std::printf("request after the peer hung up: ComWrt %d, %.3f s wait, %.2f %% of one core\n", nBytesW, wall,

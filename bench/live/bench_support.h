@@ -70,10 +70,7 @@ inline bool LoadProgramPanels() {
 inline bool OpenPortAt(const QString &device) {
     qputenv("RAVOR_PORTS", device.toLocal8Bit());
     CloseCom(ravor::com);
-    if (OpenComConfig(ravor::com, "", 19200, 0, 8, 1, 4096, 4096) < 0) return false;
-    FlushInQ(ravor::com);
-    FlushOutQ(ravor::com);
-    return true;
+    return ravor::OpenSensorPort(ravor::com) >= 0;  // with the program's receive notification
 }
 
 }  // namespace bench

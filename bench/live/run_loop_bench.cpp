@@ -6,6 +6,7 @@
 // every frame to a CSV file costs.
 #include "bench/live/bench_support.h"
 #include "link/com232.h"
+#include "link/frame_codec.h"
 #include "link/trace_names.h"
 #include "live/gui.h"
 #include "live/record.h"
@@ -48,7 +49,9 @@ using bench::StartSim;
 using bench::StopSim;
 
 namespace {
-constexpr double kLineLimit = 19200.0 / 10.0 / 72.0;  // 72 bytes a frame (request + answer), 10 bits a byte
+constexpr double kBytesPerSecond = double(protocol::kBaudRate) / protocol::kBitsPerByte;
+constexpr int kExchangeBytes = 2 * protocol::kFrameBytes;  // a request and its answer frame
+constexpr double kLineLimit = kBytesPerSecond / kExchangeBytes;
 
 struct Stats {
     double median = 0, p99 = 0, max = 0;
@@ -142,9 +145,11 @@ void PrintLoop(const char *name, const LoopFigures &f) {
 // requests and their answers), and the program's CPU.
 void RunVideoFor(double seconds, unsigned short board) {
     pcbtype = board;
-    const bool fourBlocks = board == 0 || board == 100;
-    const double passBytes = fourBlocks ? 72 + 4 * (36 + 128) : 72 + 36 + 512;
-    const double passLimit = 19200.0 / 10.0 / passBytes;
+    const bool fourBlocks = protocol::VideoInBlocksOf64(board);
+    const int blocks = protocol::kVideoSamples / protocol::VideoBlockSamples(board);
+    const double passBytes =
+        kExchangeBytes + blocks * (protocol::kFrameBytes + 2 * protocol::VideoBlockSamples(board));
+    const double passLimit = kBytesPerSecond / passBytes;
     auto *graph = qobject_cast<PlotView *>(GetCtrlWidget(pHandle, PANEL_VIDEOGRAPH));
     int passes = 0;
     double first = 0, last = 0;
@@ -203,7 +208,7 @@ public:
 
 private:
     void serve() {
-        char frame[36] = {0x00, char(0xAA), 0x00, 0x08};
+        unsigned char frame[protocol::kFrameBytes];
         int got = 0;
         double lastByteOut = 0;
         unsigned short k = 0;
@@ -214,21 +219,19 @@ private:
             const ssize_t n = ::read(master_, buf, sizeof buf);
             if (n <= 0) continue;
             got += static_cast<int>(n);
-            if (got < 36) continue;
+            if (got < protocol::kFrameBytes) continue;
             got = 0;
             const double requestIn = Now();
             if (lastByteOut > 0) turnaroundMs.push_back((requestIn - lastByteOut) * 1000.0);
-            std::this_thread::sleep_for(std::chrono::microseconds(18750));  // the request on the line
+            // The request on the line.
+            std::this_thread::sleep_for(std::chrono::duration<double>(protocol::kFrameBytes / kBytesPerSecond));
             ++k;
-            const unsigned short words[14] = {300, 700, static_cast<unsigned short>(400 + k % 200), 0, 0, 512, 100, 2,
-                                              10, 20, 0, 800, 200, 0};
-            for (int i = 0; i < 14; ++i) {
-                frame[4 + 2 * i] = static_cast<char>(words[i] >> 8);
-                frame[5 + 2 * i] = static_cast<char>(words[i] & 0xFF);
-            }
+            const std::uint16_t words[protocol::kDataWords] = {
+                300, 700, static_cast<std::uint16_t>(400 + k % 200), 0, 0, 512, 100, 2, 10, 20, 0, 800, 200, 0};
+            frame::Encode(frame, protocol::kAnswerSync, protocol::kRunFrame, words);
             const double begin = Now();
-            for (int i = 0; i < 36; ++i) {  // 520.8 us a byte
-                const double due = begin + i * 10.0 / 19200.0;
+            for (int i = 0; i < protocol::kFrameBytes; ++i) {  // 520.8 us a byte
+                const double due = begin + i / kBytesPerSecond;
                 while (Now() < due) std::this_thread::sleep_for(std::chrono::microseconds(100));
                 (void)!::write(master_, frame + i, 1);
             }
@@ -331,7 +334,8 @@ void BenchTrace(double seconds) {
 
     const std::string alone = folder + "/alone.trace";
     if (!StartPortTrace(QString::fromStdString(alone), &error, DescribeTracedBlock)) return;
-    unsigned char frame[protocol::kFrameBytes] = {0x00, 0xAA};
+    unsigned char frame[protocol::kFrameBytes] = {};
+    frame::PutWord(frame, 0, protocol::kAnswerSync);
     constexpr int kLines = 20000;
     const double cpu0 = CpuSeconds(), t0 = Now();
     for (int i = 0; i < kLines; ++i) {
@@ -411,8 +415,8 @@ int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("RAVOR_BENCH_HIDDEN")) DisplayPanel(pHandle);
     QCoreApplication::processEvents();
 
-    std::printf("Run loop, %.0f s per run; line limit 19200 baud / 10 bits / 72 bytes = %.2f frames/s\n\n", seconds,
-                kLineLimit);
+    std::printf("Run loop, %.0f s per run; line limit %ld baud / %d bits / %d bytes = %.2f frames/s\n\n", seconds,
+                protocol::kBaudRate, protocol::kBitsPerByte, kExchangeBytes, kLineLimit);
     struct SimRun {
         const char *part, *title;
         QStringList args;
@@ -446,7 +450,6 @@ int main(int argc, char **argv) {
             std::printf("simulated sensor not available: %s\n\n", qPrintable(sim.errorString()));
             continue;
         }
-        InstallComCallback(com, eventMask, protocol::kFrameBytes, ravor::sync, RX_Receive_Function, nullptr);
         RunVideoFor(seconds, board);
         CloseCom(com);
         StopSim(sim);

@@ -90,12 +90,13 @@ int main(int argc, char **argv) {
     cfmakeraw(&t);
     tcsetattr(fd, TCSANOW, &t);
 
-    const double byteMs = 10.0 * 1000.0 / 19200.0;
+    const double byteMs = protocol::kBitsPerByte * 1000.0 / protocol::kBaudRate;
+    constexpr int kFrame = protocol::kFrameBytes;
     std::vector<double> whole, first, spread;
     const double begin = NowMs();
     for (int i = 0; i < count; ++i) {
         Timing timing;
-        if (!Exchange(fd, 8, protocol::kFrameBytes, timing)) {
+        if (!Exchange(fd, protocol::kRunFrame, kFrame, timing)) {
             std::fprintf(stderr, "run frame %d: no answer\n", i);
             return 1;
         }
@@ -106,22 +107,23 @@ int main(int argc, char **argv) {
     const double elapsed = NowMs() - begin;
 
     std::printf("paced simulated sensor on %s, %d run-frame exchanges back to back\n", qPrintable(path), count);
-    Report("exchange (request to last byte)", whole, 72 * byteMs);
-    Report("request to first answer byte", first, 37 * byteMs);
-    Report("first to last answer byte", spread, 35 * byteMs);
+    Report("exchange (request to last byte)", whole, 2 * kFrame * byteMs);
+    Report("request to first answer byte", first, (kFrame + 1) * byteMs);
+    Report("first to last answer byte", spread, (kFrame - 1) * byteMs);
     std::printf("%-34s %7.2f per second (line rate %.2f)\n", "exchanges", count * 1000.0 / elapsed,
-                1000.0 / (72 * byteMs));
+                1000.0 / (2 * kFrame * byteMs));
 
+    constexpr int kVideoBytes = 2 * protocol::kVideoSamples;
     std::vector<double> video;
     for (int i = 0; i < 5; ++i) {
         Timing timing;
-        if (!Exchange(fd, 11, 512, timing)) {
+        if (!Exchange(fd, protocol::kVideo256OrReset, kVideoBytes, timing)) {
             std::fprintf(stderr, "video line %d: no answer\n", i);
             return 1;
         }
         video.push_back(timing.lastByte);
     }
-    Report("256-sample video line (512 bytes)", video, (36 + 512) * byteMs);
+    Report("256-sample video line (512 bytes)", video, (kFrame + kVideoBytes) * byteMs);
     ::close(fd);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "link/frame_codec.h"
 
 constexpr int kMarkerBase = 200;  // above every command code the sensor knows
+static_assert(kMarkerBase > protocol::kCalibration, "markers are no command of the sensor's");
 
 struct SimExchange {
     int cell = -1;

@@ -213,21 +213,36 @@ protocol::ParameterSet WithWords(int power, int setpoint, int tolerance) {
 const protocol::ParameterSet kEepromSet = WithWords(450, 345, 77);
 const protocol::ParameterSet kRamSet = WithWords(550, 600, 40);
 
-constexpr int kLiveWords = 14;  // the run frame's words the live variables take
+constexpr int kLiveWords = protocol::kRunFrameWords;  // the run frame's words the live variables take
 
 // What a cell may change, taken before and after it.
 struct State {
     QList<int> params;  // the sixteen parameter variables
     QList<int> pp;
     QList<int> hardware;  // ccdtype, ccdmaxpixel, ccdresolution, pcbtype
-    QList<int> live;      // words 0..13 of a run frame, as the live variables hold them
+    QList<int> live;      // the words of a run frame, as the live variables hold them
     QList<int> samples;   // adcbuf
     QList<int> written;   // data words of the last frame the program wrote
 };
 
 QList<int> LiveWords() {
-    return {Ledge, Redge, Mvalue, int(umValue & 0xFFFF), int(umValue >> 16), tVal, tTol, edcnt, mvstart, mvend,
-            pixdelta, anaMax, anaMin, in0};
+    using namespace protocol;
+    QList<int> words(kLiveWords);
+    words[kLeftEdge] = Ledge;
+    words[kRightEdge] = Redge;
+    words[kMeasuredPixels] = Mvalue;
+    words[kMicrometresLow] = int(umValue & 0xFFFF);
+    words[kMicrometresHigh] = int(umValue >> 16);
+    words[kRunSetpoint] = tVal;
+    words[kRunTolerance] = tTol;
+    words[kEdgeCount] = edcnt;
+    words[kMeasureStart] = mvstart;
+    words[kMeasureEnd] = mvend;
+    words[kPixelDelta] = pixdelta;
+    words[kAnalogMax] = anaMax;
+    words[kAnalogMin] = anaMin;
+    words[kInput0] = in0;
+    return words;
 }
 
 State Take() {
@@ -236,7 +251,11 @@ State Take() {
         s.params << ParameterVariable(i);
         s.pp << pp[i];
     }
-    s.hardware = {ccdtype, ccdmaxpixel, ccdresolution, pcbtype};
+    s.hardware = QList<int>(protocol::kHardwareWords);
+    s.hardware[protocol::kCcdType] = ccdtype;
+    s.hardware[protocol::kCcdPixels] = ccdmaxpixel;
+    s.hardware[protocol::kCcdResolution] = ccdresolution;
+    s.hardware[protocol::kBoardType] = pcbtype;
     s.live = LiveWords();
     for (unsigned short v : adcbuf) s.samples << v;
     for (int i = 0; i < PNUM; ++i) s.written << frame::GetWord(szWriteBuf + 4, i);
@@ -471,7 +490,7 @@ private:
             // parameter read's outcome stays. Noise in front of the answer
             // is shown in front of the text.
             expected.removeLast();
-            if (fault.longerAnswers && firmwareCount > 72) {
+            if (fault.longerAnswers && firmwareCount > protocol::kFirmwareBytes) {
                 wanted = kGetOk;
                 finalOk = final == kGetOk;
             } else {
@@ -483,7 +502,7 @@ private:
             // More bytes waiting than the block holds: the samples are
             // taken, the status text stays (an earlier block's, or the one
             // before the loop).
-            const int bytes = wanted == kReceived64 ? 128 : 512;
+            const int bytes = 2 * (wanted == kReceived64 ? protocol::kVideoBlockSamples : protocol::kVideoSamples);
             if (blockCount > bytes) {
                 finalOk = final == wanted || final == textBefore;
                 expected.removeLast();
@@ -533,7 +552,8 @@ private:
             if (rest != restBefore)
                 faults << QString("the parameter variables changed: %1").arg(Join(after.params));
             Expect("tVal and tTol", after.params.mid(protocol::kSetpoint, 2), before.params.mid(protocol::kSetpoint, 2),
-                   live ? Answers(exchanges, {protocol::kRunFrame}, 5, 2) : QList<QList<int>>{}, faults);
+                   live ? Answers(exchanges, {protocol::kRunFrame}, protocol::kRunSetpoint, 2) : QList<QList<int>>{},
+                   faults);
             Expect("slope and intersect", after.params.mid(protocol::kSlope, 2), before.params.mid(protocol::kSlope, 2),
                    e == kCalibration ? Answers(exchanges, {protocol::kCalibration}, 0, 2) : QList<QList<int>>{}, faults);
         }
@@ -541,17 +561,19 @@ private:
         // The hardware description, learnt by the connect sequence only.
         const bool learns = e == kConnect || e == kPortChange;
         Expect("the hardware description", after.hardware, before.hardware,
-               learns ? Answers(exchanges, {protocol::kHardware}, 0, 4) : QList<QList<int>>{}, faults);
+               learns ? Answers(exchanges, {protocol::kHardware}, 0, protocol::kHardwareWords) : QList<QList<int>>{},
+               faults);
 
         // The live variables, at every redraw and at the end. tVal and tTol
         // (words 5 and 6) are parameter variables too, looked at above.
-        const int liveWords = video ? 13 : kLiveWords;
+        const int liveWords = video ? kVideoLoopWords : kLiveWords;
         const QList<QList<int>> frames =
             live ? Answers(exchanges, {protocol::kRunFrame}, 0, liveWords) : QList<QList<int>>{};
         for (QList<int> shown : drawn + QList<QList<int>>{after.live}) {
             QList<int> wordsBefore = before.live.mid(0, liveWords);
             shown = shown.mid(0, liveWords);
-            if (!live) shown[5] = shown[6] = wordsBefore[5] = wordsBefore[6] = -1;
+            if (!live)
+                for (int word : {protocol::kRunSetpoint, protocol::kRunTolerance}) shown[word] = wordsBefore[word] = -1;
             Expect("the live variables", shown, wordsBefore, frames, faults);
         }
 

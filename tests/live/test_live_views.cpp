@@ -174,9 +174,9 @@ private slots:
         eBeg = 17;
         eEnd = 999;
         PlotVIDEOBarGraph();
-        QCOMPARE(Cursor(1), QPointF(expected, 0.75));
-        QCOMPARE(Cursor(2), QPointF(17, 0.75));
-        QCOMPARE(Cursor(3), QPointF(999, 0.75));
+        QCOMPARE(Cursor(1), QPointF(expected, 1.0));
+        QCOMPARE(Cursor(2), QPointF(17, 1.0));
+        QCOMPARE(Cursor(3), QPointF(999, 1.0));
     }
 
     void pixelRangeAndAxis_data() {
@@ -200,6 +200,58 @@ private slots:
         QCOMPARE(int(pixE), endAfter);
         QCOMPARE(Range(PANEL_BARGRAPH, VAL_XAXIS), QPointF(1.0, endAfter));
         QCOMPARE(Range(PANEL_BARGRAPH, VAL_LEFT_YAXIS), QPointF(0.0, 1.0));  // never rescaled
+    }
+
+    // What a value typed into one of the four boxes of the edge window and
+    // the pixel range becomes, at the ends of the value range too.
+    void edgeWindowEdits_data() {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<QList<int>>("window");  // eBeg, eEnd, pixB, pixE
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("limited");
+        QTest::addColumn<bool>("edgeTakes");
+        const int left = int(EdgeBox::kEdgeLeft), right = int(EdgeBox::kEdgeRight);
+        const int begin = int(EdgeBox::kPixelBegin), end = int(EdgeBox::kPixelEnd);
+        const QList<int> window{100, 900, 1, 1024};
+        QTest::newRow("left in range") << left << 500 << window << 500 << false << false;
+        QTest::newRow("left at pixE") << left << 1024 << window << 1024 << false << false;
+        QTest::newRow("left beyond pixE") << left << 1025 << window << 1023 << true << true;
+        QTest::newRow("left, range 0..0: never wraps") << left << 5 << QList<int>{100, 900, 0, 0} << 0 << true << true;
+        QTest::newRow("left 0, range 0..0") << left << 0 << QList<int>{100, 900, 0, 0} << 0 << false << false;
+        QTest::newRow("left limited back to the value typed") << left << 5 << QList<int>{100, 900, 10, 6} << 5 << true
+                                                              << true;
+        QTest::newRow("right at pixB") << right << 1 << window << 1 << false << false;
+        QTest::newRow("right below pixB") << right << 0 << QList<int>{100, 900, 5, 1024} << 6 << true << true;
+        QTest::newRow("right, pixB 65535: never wraps") << right << 5 << QList<int>{100, 900, 65535, 1024} << 65535
+                                                        << true << true;
+        QTest::newRow("right limited back to the value typed") << right << 11 << QList<int>{100, 900, 10, 5} << 11
+                                                               << true << true;
+        QTest::newRow("begin inside the window pulls eBeg") << begin << 300 << window << 300 << false << true;
+        QTest::newRow("begin at eEnd") << begin << 900 << window << 899 << true << true;
+        QTest::newRow("begin below eBeg") << begin << 50 << window << 50 << false << false;
+        QTest::newRow("begin, eEnd 0: never wraps") << begin << 5 << QList<int>{0, 0, 1, 1024} << 5 << false << true;
+        QTest::newRow("begin 0, window 0..0") << begin << 0 << QList<int>{0, 0, 1, 1024} << 0 << false << false;
+        QTest::newRow("end inside the window pulls eEnd") << end << 700 << window << 700 << false << true;
+        QTest::newRow("end at eBeg") << end << 100 << window << 101 << true << true;
+        QTest::newRow("end above eEnd") << end << 950 << window << 950 << false << false;
+        QTest::newRow("end, eBeg 65535: never wraps") << end << 3 << QList<int>{65535, 900, 1, 1024} << 3 << false
+                                                      << true;
+        QTest::newRow("end 65535, window 65535..65535") << end << 65535 << QList<int>{65535, 65535, 1, 1024} << 65535
+                                                        << false << false;
+    }
+    void edgeWindowEdits() {
+        QFETCH(int, box);
+        QFETCH(int, typed);
+        QFETCH(QList<int>, window);
+        QFETCH(int, shown);
+        QFETCH(bool, limited);
+        QFETCH(bool, edgeTakes);
+        const EdgeWindow now{quint16(window[0]), quint16(window[1]), quint16(window[2]), quint16(window[3])};
+        const EdgeWindowEdit edit = EditEdgeWindow(EdgeBox(box), quint16(typed), now);
+        QCOMPARE(int(edit.shown), shown);
+        QCOMPARE(edit.limited, limited);
+        QCOMPARE(edit.edgeTakes, edgeTakes);
     }
 
     void redBars_data() {
