@@ -28,7 +28,7 @@ using namespace ravor;
 constexpr quint16 kAnswerSlope = 4257;      // 33.2578125 um/pixel
 constexpr quint16 kAnswerIntercept = 9946;  // -54 um
 
-QWidget *PopupCtrl(int id) { return GetCtrlWidget(pPopup, id); }
+inline QWidget *PopupCtrl(int id) { return GetCtrlWidget(pPopup, id); }
 inline int PopupDimmed(int id) {
     int dimmed = -1;
     GetCtrlAttribute(pPopup, id, ATTR_DIMMED, &dimmed);
