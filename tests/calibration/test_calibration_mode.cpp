@@ -261,7 +261,7 @@ private slots:
         const int stopFlag = stop_flag;
         stop_flag = 1;
         QCOMPARE(stopFlag, 0);
-        QCOMPARE(StatusText(), QString("New Calibration values in activated in RAM!"));
+        QCOMPARE(StatusText(), kCalibrationSet);
         QCOMPARE(int(slope), int(kAnswerSlope));
         QCOMPARE(int(intersect), int(kAnswerIntercept));
         QCOMPARE(PopupReal(POPUP_NUMSlope), kAnswerSlope / 128.0);

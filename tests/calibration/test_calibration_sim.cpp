@@ -104,7 +104,7 @@ private slots:
         QVERIFY(qAbs(interval - (7960 - object1 * expectedSlope)) < 1e-6);
         QCOMPARE(PopupDimmed(POPUP_ButtonSaveCalValues), 0);
         ClickPopup(POPUP_ButtonSaveCalValues);
-        QCOMPARE(StatusText(), QString("New Calibration values in activated in RAM!"));
+        QCOMPARE(StatusText(), kCalibrationSet);
         const int slopeWord = int(slopeval * 128), interceptWord = int(interval + 10000);
 
         slope = intersect = 0;

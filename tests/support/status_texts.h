@@ -45,6 +45,7 @@ inline const QString kTimeout256 = QStringLiteral("Timeout-RS-232 while reading 
 inline const QString kCalibrationOn = QStringLiteral("Calibration activated!");
 inline const QString kCalibrationStopped = QStringLiteral("Calibration stopped successfully!");
 inline const QString kCalibrationBusy = QStringLiteral("Line busy - calibration command not sent!");
+inline const QString kCalibrationSet = QStringLiteral("New Calibration values in activated in RAM!");
 
 // True when `expected` appear in `seen` in this order, others between them.
 inline bool InOrder(const QStringList &seen, const QStringList &expected) {
