@@ -15,6 +15,7 @@
 #include "support/loop_guard.h"
 #include "support/panel_fixture.h"
 #include "support/sim_port.h"
+#include "support/status_texts.h"
 
 #include <QAbstractButton>
 #include <QTemporaryDir>
@@ -103,17 +104,17 @@ private slots:
         QVERIFY(qAbs(interval - (7960 - object1 * expectedSlope)) < 1e-6);
         QCOMPARE(PopupDimmed(POPUP_ButtonSaveCalValues), 0);
         ClickPopup(POPUP_ButtonSaveCalValues);
-        QCOMPARE(StatusText(), QString("New Calibration values in activated in RAM!"));
+        QCOMPARE(StatusText(), kCalibrationSet);
         const int slopeWord = int(slopeval * 128), interceptWord = int(interval + 10000);
 
         slope = intersect = 0;
         QTest::mouseClick(Button(PANEL_BTNGet), Qt::LeftButton);  // from RAM
-        QCOMPARE(StatusText(), QString("Parameter-frame received! - Line Ok!"));
+        QCOMPARE(StatusText(), kGetOk);
         QCOMPARE(int(slope), slopeWord);
         QCOMPARE(int(intersect), interceptWord);
 
         ClickPopup(POPUP_DiscardCalibration);
-        QCOMPARE(StatusText(), QString("Calibration stopped successfully!"));
+        QCOMPARE(StatusText(), kCalibrationStopped);
         QCOMPARE(int(slope), slopeWord);  // the sensor still holds the line
         QCOMPARE(int(intersect), interceptWord);
         QVERIFY(!PopupShown());
@@ -143,8 +144,8 @@ private slots:
                 servedWhileWaiting = StatusText();
             });
             ClickPopup(button);
-            QCOMPARE(StatusText(), QString("Timeout-RS-232..."));
-            QCOMPARE(servedWhileWaiting, QString("Line busy - calibration command not sent!"));
+            QCOMPARE(StatusText(), kTimeout);
+            QCOMPARE(servedWhileWaiting, kCalibrationBusy);
         }
         QVERIFY(!PopupShown());
         QCOMPARE(MainVal(PANEL_TOGGBTN_ParaII), 0);
@@ -178,7 +179,7 @@ private slots:
         QTest::mouseClick(Button(PANEL_BTNVideo), Qt::LeftButton);  // returns when the loop ends
         QTest::qWait(100);
         log += sim->process().readAllStandardError();
-        QCOMPARE(status, QString("Line busy - calibration command not sent!"));
+        QCOMPARE(status, kCalibrationBusy);
         QVERIFY(Logged(log, 11) + Logged(log, 9) >= blocksBefore + 3);
         QCOMPARE(Logged(log, 12), 0);
         QCOMPARE(PopupDimmed(POPUP_CheckStep1), 1);
@@ -201,7 +202,7 @@ private slots:
         Mvalue = 0;
         poll.start(1);
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);  // returns when the loop ends
-        QCOMPARE(status, QString("Calibration activated!"));
+        QCOMPARE(status, kCalibrationOn);
         QTest::qWait(100);
         const QByteArray log = sim->process().readAllStandardError();
         QVERIFY2(log.contains("calibration mode on"), log.right(600).constData());

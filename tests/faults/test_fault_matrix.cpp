@@ -77,28 +77,7 @@ const char *const kExchangeNames[kExchanges] = {
     "link check", "connect sequence", "Get RAM",          "Get EEPROM",  "Teach",       "Reset",      "Run",
     "Video 100",  "Video 400",        "calibration mode", "Send RAM",    "Send EEPROM", "port change"};
 
-// Status texts.
-const QString kEchoOk = "Echo Check - Line Ok!";
-const QString kBadSync = "read error - not sync byte 0xAA!";
-const QString kTimeout = "Timeout-RS-232...";
-const QString kGetWaiting = "Waiting for parameter-frame ...";
-const QString kGetOk = "Parameter-frame received! - Line Ok!";
-const QString kFirmwareWaiting = "Waiting for firmware info ...";
-const QString kFirmwareError = "Error reading firmware-info!";
-const QString kTaught = "New setpoint value teached!";
-const QString kResetWaiting = "Reset Max/Min values...";
-const QString kResetOk = "Reset of analog-output Max/Min OK!";
-const QString kLineOk = "Line Ok!";
-const QString kLineTimeout = "Timeout RS232-Line!";
-const QString kWaiting64 = "Waiting for Data[64] ...";
-const QString kReceived64 = "Data[64] block received!";
-const QString kTimeout64 = "Timeout-RS-232 while reading 64 data-words!";
-const QString kWaiting256 = "Waiting for Data[256] ...";
-const QString kReceived256 = "Data[256] block received!";
-const QString kTimeout256 = "Timeout-RS-232 while reading 256 data-words!";
-const QString kCalibrationOn = "Calibration activated!";
-const QString kTransmit = "Transmit...";
-const QString kInitPort = "Init COM-Port ...";
+// Status texts: support/status_texts.h.
 // Stands for the firmware text of the simulated sensor.
 const QString kFirmware = "<firmware text>";
 
@@ -284,14 +263,6 @@ QString Join(const QList<int> &words) {
     QStringList out;
     for (int w : words) out << QString::number(w);
     return out.join(' ');
-}
-
-// True when expected appear in texts in this order, others between them.
-bool ShownInOrder(const QStringList &texts, const QStringList &expected) {
-    int at = 0;
-    for (const QString &text : texts)
-        if (at < expected.size() && text == expected[at]) ++at;
-    return at == expected.size();
 }
 
 void ClickMain(int control) { QTest::mouseClick(Button(control), Qt::LeftButton); }
@@ -509,7 +480,7 @@ private:
             }
         }
         if (!finalOk) faults << QString("status box ends with \"%1\", not \"%2\"").arg(final, wanted);
-        if (!ShownInOrder(texts, expected))
+        if (!InOrder(texts, expected))
             faults << QString("the texts shown miss \"%1\" in this order").arg(expected.join(" | "));
     }
 

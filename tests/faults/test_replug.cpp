@@ -88,7 +88,7 @@ private slots:
         // Unplugged in the 20th answer: the run ends by its time-out, with
         // the port closed on its first error.
         RunFor(1000);
-        QCOMPARE(StatusText(), QString("Timeout RS232-Line!"));
+        QCOMPARE(StatusText(), kLineTimeout);
         QVERIFY(!LiveLoopRunning());
         QCOMPARE(stop_flag, 1);
         QCOMPARE(GetInQLen(com), int(kComPortNotOpen));
@@ -117,14 +117,14 @@ private slots:
         QVERIFY(ChoosePortByKeyboard(1));
         QCOMPARE(com, 1);
         QCOMPARE(StatusText(), kSimFirmware);
-        QVERIFY2(shown.texts.value(0) == "Init COM-Port ..." && shown.texts.contains("Echo Check - Line Ok!") &&
-                     shown.texts.contains("Parameter-frame received! - Line Ok!"),
+        QVERIFY2(shown.texts.value(0) == kInitPort && shown.texts.contains(kEchoOk) &&
+                     shown.texts.contains(kGetOk),
                  qPrintable(shown.texts.join(" | ")));
 
         // Run as before: frames of the same object, stopped by the user.
         Ledge = Redge = 0;
         QVERIFY(RunFor(5) >= 5);
-        QCOMPARE(StatusText(), QString("Line Ok!"));
+        QCOMPARE(StatusText(), kLineOk);
         QVERIFY(qAbs(Ledge - lastLeft) <= 2 && qAbs(Redge - lastRight) <= 2);
         QVERIFY(GetInQLen(com) >= 0);
         CloseCom(com);

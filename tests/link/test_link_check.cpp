@@ -8,9 +8,11 @@
 #include "platform/utility.h"
 #include "shell/sensor_port.h"
 #include "support/mute_clock.h"
+#include "support/open_port.h"
 #include "support/panel_fixture.h"
 #include "support/pty_peer.h"
 #include "support/sim_process.h"
+#include "support/status_texts.h"
 
 #include <QComboBox>
 #include <QTemporaryDir>
@@ -51,10 +53,10 @@ private slots:
         QTest::addColumn<int>("answerSync");  // -1: no answer
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("status");
-        QTest::newRow("sync 0x00AA") << 0x00AA << 1 << "Echo Check - Line Ok!";
-        QTest::newRow("bytes AA 00") << 0xAA00 << 0 << "read error - not sync byte 0xAA!";
-        QTest::newRow("request echoed back") << 0x0055 << 0 << "read error - not sync byte 0xAA!";
-        QTest::newRow("no answer") << -1 << 0 << "Timeout-RS-232...";
+        QTest::newRow("sync 0x00AA") << 0x00AA << 1 << kEchoOk;
+        QTest::newRow("bytes AA 00") << 0xAA00 << 0 << kBadSync;
+        QTest::newRow("request echoed back") << 0x0055 << 0 << kBadSync;
+        QTest::newRow("no answer") << -1 << 0 << kTimeout;
     }
     void echoOutcomes() {
         QFETCH(int, answerSync);
@@ -63,8 +65,7 @@ private slots:
         if (answerSync >= 0) peer->answer = [answerSync](const QByteArray &) { return Echo(quint16(answerSync)); };
         std::unique_ptr<MuteClock> clock;
         if (answerSync < 0) clock = std::make_unique<MuteClock>(std::initializer_list<int>{protocol::kEcho});
-        QCOMPARE(OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096), 0);
-        InstallComCallback(com, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        QCOMPARE(OpenPortAsProgram(com), 0);
         const StepOutcome check = CheckComLine(com);
         QCOMPARE(check.result, result);
         QCOMPARE(QString(check.status), status);
@@ -91,12 +92,11 @@ private slots:
             if (!started) { started = true; return 0.0; }
             return rx_flag ? 1.6 : 1.0;  // the pass that brings the answer is past the limit
         });
-        QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
-        InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        QCOMPARE(OpenPortAsProgram(1), 0);
         const StepOutcome check = CheckComLine(1);
         QCOMPARE(check.result, 1);
         QVERIFY(tdiff > TIMEOUT);
-        QCOMPARE(QString(check.status), QString("Echo Check - Line Ok!"));
+        QCOMPARE(QString(check.status), kEchoOk);
     }
 
     void elapsedEqualToTheLimitStillWaits() {
@@ -107,11 +107,10 @@ private slots:
             if (!started) { started = true; return 10.0; }
             return 10.0 + TIMEOUT;
         });
-        QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
-        InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        QCOMPARE(OpenPortAsProgram(1), 0);
         const StepOutcome check = CheckComLine(1);
         QCOMPARE(check.result, 1);
-        QCOMPARE(QString(check.status), QString("Echo Check - Line Ok!"));
+        QCOMPARE(QString(check.status), kEchoOk);
     }
 
     void elapsedJustAboveTheLimitTimesOut() {
@@ -120,16 +119,14 @@ private slots:
             if (!started) { started = true; return 0.0; }
             return 1.5000001;
         });
-        QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
-        InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        QCOMPARE(OpenPortAsProgram(1), 0);
         const StepOutcome check = CheckComLine(1);
         QCOMPARE(check.result, 0);
-        QCOMPARE(QString(check.status), QString("Timeout-RS-232..."));
+        QCOMPARE(QString(check.status), kTimeout);
     }
 
     void notificationTakesOneFrameAndDropsTheRest() {
-        QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
-        InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        QCOMPARE(OpenPortAsProgram(1), 0);
         rx_flag = graphrefresh = 0;
         QByteArray bytes = AnswerFrame(0x00AA, 8, {0x1234, 0xFFFF});
         bytes.append("\x01\x02\x03\x04", 4);
@@ -159,8 +156,7 @@ private slots:
     void answersStayInStep() {
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, after);
-        QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
-        InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        QCOMPARE(OpenPortAsProgram(1), 0);
         const bool once = QByteArray(QTest::currentDataTag()).contains("once");
         for (quint16 k = 1; k <= 4; ++k) {
             rx_flag = 0;
@@ -178,8 +174,7 @@ private slots:
     // Only a frame that is all there is taken: the rest of one that began
     // after leftovers is waited for.
     void frameAfterLeftoversWaitsForItsLastBytes() {
-        QCOMPARE(OpenComConfig(1, "", 19200, 0, 8, 1, 4096, 4096), 0);
-        InstallComCallback(1, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        QCOMPARE(OpenPortAsProgram(1), 0);
         rx_flag = 0;
         const QByteArray frame = AnswerFrame(0x00AA, 8, {11, 22});
         peer->send(QByteArray(3, '\xEE') + frame.left(33));  // 36 bytes waiting, 3 of them leftovers
@@ -273,7 +268,7 @@ private slots:
         QCOMPARE(com, 2);
         QCOMPARE(ret, 72);  // the firmware text came whole
         QCOMPARE(StatusText(), kSimFirmware);
-        QVERIFY2(seen.contains("Init COM-Port ..."), qPrintable(seen.join(" | ")));
+        QVERIFY2(seen.contains(kInitPort), qPrintable(seen.join(" | ")));
         QCOMPARE(GetInQLen(1), int(kComPortNotOpen));
         sim.stop();
         QCOMPARE(sim.process().readAllStandardError().count("rx command"), 8);
@@ -314,15 +309,14 @@ private slots:
     // requests time out instead of failing loudly.
     void unpluggedAdapterTimesOut() {
         peer->answer = [](const QByteArray &) { return Echo(0x00AA); };
-        QCOMPARE(OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096), 0);
-        InstallComCallback(com, eventMask, 36, ravor::sync, RX_Receive_Function, nullptr);
+        QCOMPARE(OpenPortAsProgram(com), 0);
         QCOMPARE(CheckComLine(com).result, 1);
         peer->hangUp();
         QTRY_COMPARE(GetInQLen(1), int(kComPortNotOpen));
         QVERIFY(ComWrt(1, "x", 1) < 0);
         const StepOutcome check = CheckComLine(1);
         QCOMPARE(check.result, 0);
-        QCOMPARE(QString(check.status), QString("Timeout-RS-232..."));
+        QCOMPARE(QString(check.status), kTimeout);
     }
 
 private:

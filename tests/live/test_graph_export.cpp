@@ -9,6 +9,7 @@
 #include "platform/userint.h"
 #include "support/context_menu_probe.h"
 #include "support/panel_fixture.h"
+#include "support/status_texts.h"
 
 #include <QAbstractSpinBox>
 #include <QDir>
@@ -115,7 +116,7 @@ private slots:
         target.clear();
         InitVars();
         DrawAllGraphs();
-        SetStatus("Parameter-frame received! - Line Ok!");
+        SetStatus(qPrintable(kGetOk));
         ShowStatus();
     }
 

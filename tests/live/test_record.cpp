@@ -12,6 +12,7 @@
 #include "support/loop_guard.h"
 #include "support/panel_fixture.h"
 #include "support/sim_port.h"
+#include "support/status_texts.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -288,7 +289,7 @@ private slots:
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);
         QTest::qWait(100);
 
-        QCOMPARE(StatusText(), QString("Line Ok!"));
+        QCOMPARE(StatusText(), kLineOk);
         QVERIFY(RecordOn());
         const Csv csv = ReadCsv(path);
         QCOMPARE(csv.rows.size(), shown.size() - shownBefore);

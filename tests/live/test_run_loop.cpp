@@ -9,8 +9,10 @@
 #include "platform/utility.h"
 #include "support/loop_guard.h"
 #include "support/mute_clock.h"
+#include "support/open_port.h"
 #include "support/panel_fixture.h"
 #include "support/redraw_counter.h"
+#include "support/status_texts.h"
 #include "support/pty_peer.h"
 
 #include <QTimer>
@@ -50,8 +52,7 @@ private slots:
         peer = std::make_unique<PtyPeer>();
         QVERIFY(peer->isOpen());
         UsePorts({peer->path()});
-        QCOMPARE(OpenComConfig(com, "", 19200, 0, 8, 1, 4096, 4096), 0);
-        InstallComCallback(com, eventMask, protocol::kFrameBytes, ravor::sync, RX_Receive_Function, nullptr);
+        QCOMPARE(OpenPortAsProgram(com), 0);
         safety = std::make_unique<LoopGuard>();
     }
 
@@ -88,7 +89,7 @@ private slots:
         GetCtrlVal(pHandle, PANEL_NUMSetpoint, &readout);
         QCOMPARE(box, quint16(512));
         QCOMPARE(readout, quint16(600));
-        QCOMPARE(StatusText(), QString("Line Ok!"));
+        QCOMPARE(StatusText(), kLineOk);
     }
 
     // Every frame is drawn exactly once, bar graph and strip chart, and the
@@ -150,7 +151,7 @@ private slots:
         QCOMPARE(arrayNORM[kStripSamples * kStripTraces - 2], 2.0);
         QCOMPARE(bar.count, 2);
         QCOMPARE(strip.count, 2);
-        QCOMPARE(StatusText(), QString("Line Ok!"));
+        QCOMPARE(StatusText(), kLineOk);
         if (frameWithStop) {
             // Read and dropped by the loop's end, or flushed with the queue.
             QCOMPARE(rx_flag, 0);
@@ -163,7 +164,7 @@ private slots:
     void mutedSensorTimesOut() {
         const MuteClock clock{protocol::kRunFrame};  // the peer answers nothing
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);  // returns when the loop gives up
-        QCOMPARE(StatusText(), QString("Timeout RS232-Line!"));
+        QCOMPARE(StatusText(), kLineTimeout);
         QVERIFY(tdiff > TIMEOUT);
         QCOMPARE(stop_flag, 1);
         QCOMPARE(peer->requests.size(), 1);  // no retry
@@ -186,7 +187,7 @@ private slots:
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);
         QCOMPARE(running, (QList<int>{0, 0, 0, 0}));
         QCOMPARE(peer->requests.size(), 2);
-        QCOMPARE(StatusText(), QString("Timeout RS232-Line!"));
+        QCOMPARE(StatusText(), kLineTimeout);
         QCOMPARE(Dimmed(PANEL_BTNRun), 0);
     }
 

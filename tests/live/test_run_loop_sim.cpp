@@ -10,6 +10,7 @@
 #include "support/panel_fixture.h"
 #include "support/redraw_counter.h"
 #include "support/sim_port.h"
+#include "support/status_texts.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -75,7 +76,7 @@ private slots:
         QCOMPARE(dimmedWhileRunning, 3);
         QCOMPARE(bar.count, gFramesWhileRunning);
         QCOMPARE(strip.count, gFramesWhileRunning);
-        QCOMPARE(StatusText(), QString("Line Ok!"));
+        QCOMPARE(StatusText(), kLineOk);
         // The simulated object casts a shadow with two edges.
         QCOMPARE(int(edcnt), 2);
         QVERIFY(Ledge > 0 && Ledge < Redge && Redge <= 1024);
@@ -114,7 +115,7 @@ private slots:
         QTest::qWait(100);
         sim->stop();
 
-        QCOMPARE(StatusText(), QString("Line Ok!"));
+        QCOMPARE(StatusText(), kLineOk);
         QCOMPARE(bar.count, gFramesWhileRunning);
         for (const auto &[left, right] : edges)
             QVERIFY2(left > 0 && left < right && right <= 1024, qPrintable(QString("%1 %2").arg(left).arg(right)));
@@ -174,7 +175,7 @@ private slots:
         QVERIFY(startSim(args));
         const MuteClock clock(args);
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);  // returns after the time-out
-        QCOMPARE(StatusText(), QString("Timeout RS232-Line!"));
+        QCOMPARE(StatusText(), kLineTimeout);
         QVERIFY(tdiff > TIMEOUT);
         QCOMPARE(stop_flag, 1);
         for (int id : {PANEL_BTNRun, PANEL_BTNVideo, PANEL_BTNGet}) QCOMPARE(Dimmed(id), 0);
@@ -187,7 +188,7 @@ private slots:
         QVERIFY(startSim({"--unpaced", "--hangup-after", "5"}));
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);  // returns after the time-out
         QCOMPARE(gFramesWhileRunning, 5);
-        QCOMPARE(StatusText(), QString("Timeout RS232-Line!"));
+        QCOMPARE(StatusText(), kLineTimeout);
         QCOMPARE(stop_flag, 1);
         QCOMPARE(GetInQLen(com), int(kComPortNotOpen));
         for (int id : {PANEL_BTNRun, PANEL_BTNVideo, PANEL_BTNGet}) QCOMPARE(Dimmed(id), 0);
@@ -206,7 +207,7 @@ private slots:
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);
         QTest::qWait(700);  // the late answer arrives meanwhile
 
-        QCOMPARE(StatusText(), QString("Line Ok!"));  // no text of the Stop's own
+        QCOMPARE(StatusText(), kLineOk);  // no text of the Stop's own
         QCOMPARE(bar.count, 0);
         QCOMPARE(strip.count, 0);
         QCOMPARE(int(Mvalue), 4321);

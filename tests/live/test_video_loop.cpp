@@ -31,11 +31,6 @@
 using namespace ravor;
 
 namespace {
-const QString kWaiting64 = "Waiting for Data[64] ...";
-const QString kWaiting256 = "Waiting for Data[256] ...";
-const QString kReceived64 = "Data[64] block received!";
-const QString kLineTimeout = "Timeout RS232-Line!";
-const QString kGetOk = "Parameter-frame received! - Line Ok!";
 
 // A block request as the simulator logs it: command, then all sixteen words.
 QString Block(int command, int start = 0, int flag = 0) {
@@ -458,9 +453,9 @@ private slots:
         QTest::addColumn<QStringList>("pass");
         QTest::addColumn<QString>("timeout");
         QTest::newRow("64-sample blocks") << QStringList{"--mute", "9"} << kPassIn64s
-                                          << "Timeout-RS-232 while reading 64 data-words!";
+                                          << kTimeout64;
         QTest::newRow("256-sample block") << QStringList{"--mute", "11", "--board", "400"} << kPassIn256
-                                          << "Timeout-RS-232 while reading 256 data-words!";
+                                          << kTimeout256;
     }
     void blockTimeOutsKeepTheLoopGoing() {
         QFETCH(QStringList, args);

@@ -12,6 +12,7 @@
 #include "support/loop_guard.h"
 #include "support/panel_fixture.h"
 #include "support/sim_port.h"
+#include "support/status_texts.h"
 
 #include <QAbstractSpinBox>
 #include <QTemporaryDir>
@@ -73,7 +74,7 @@ private slots:
         ChooseTarget(PANEL_RBTEeprom);
         QTest::mousePress(Button(PANEL_BTNSend), Qt::LeftButton);
         QTest::mouseRelease(Button(PANEL_BTNSend), Qt::LeftButton);
-        QCOMPARE(StatusText(), QString("Line Ok!"));
+        QCOMPARE(StatusText(), kLineOk);
         QByteArray log;
         QTRY_VERIFY((log += sim->process().readAllStandardError()).contains("EEPROM set written"));
 
@@ -82,7 +83,7 @@ private slots:
         Type(PANEL_NEDITTeach, 999);  // typed but never sent: the Get replaces it
         tVal = 1;
         QTest::mouseClick(Button(PANEL_BTNGet), Qt::LeftButton);  // EEPROM still chosen
-        QCOMPARE(StatusText(), QString("Parameter-frame received! - Line Ok!"));
+        QCOMPARE(StatusText(), kGetOk);
         QCOMPARE(int(tVal), 345);
         QCOMPARE(int(tTol), 77);
         QCOMPARE(int(power), 650);
@@ -113,8 +114,8 @@ private slots:
         probe.start(1);
         QTest::mouseClick(Button(PANEL_ButtonTeach), Qt::LeftButton);
         probe.stop();
-        QCOMPARE(StatusText(), QString("Parameter-frame received! - Line Ok!"));
-        QVERIFY2(seen.contains("New setpoint value teached!"), qPrintable(seen.join(" | ")));
+        QCOMPARE(StatusText(), kGetOk);
+        QVERIFY2(seen.contains(kTaught), qPrintable(seen.join(" | ")));
         QVERIFY(tVal != 100);
         QVERIFY2(tVal > 500 && tVal < 700, qPrintable(QString::number(tVal)));  // the right edge, about 612
         QCOMPARE(Shown(pHandle, PANEL_NEDITTeach), tVal);
@@ -140,7 +141,7 @@ private slots:
         const auto drawn = connect(bar, &PlotView::redrawn, [&] {
             if (drawnLeftEdges.isEmpty() && Ledge == 0) return;  // no run frame drawn yet
             drawnLeftEdges << Ledge;
-            if (seen.contains("Parameter-frame received! - Line Ok!")) ++drawnAfterTeach;
+            if (seen.contains(kGetOk)) ++drawnAfterTeach;
         });
         QTimer::singleShot(300, [] { QTest::mouseClick(Button(PANEL_ButtonTeach), Qt::LeftButton); });
         QTimer::singleShot(600, [] { QTest::mouseClick(Button(PANEL_ButtonReset), Qt::LeftButton); });
@@ -149,9 +150,9 @@ private slots:
         disconnect(drawn);
         poll.stop();
 
-        QVERIFY2(seen.contains("Parameter-frame received! - Line Ok!"), qPrintable(seen.join(" | ")));
-        QVERIFY2(seen.contains("Reset of analog-output Max/Min OK!"), qPrintable(seen.join(" | ")));
-        QVERIFY(!seen.contains("Timeout RS232-Line!"));
+        QVERIFY2(seen.contains(kGetOk), qPrintable(seen.join(" | ")));
+        QVERIFY2(seen.contains(kResetOk), qPrintable(seen.join(" | ")));
+        QVERIFY(!seen.contains(kLineTimeout));
         QVERIFY(drawnAfterTeach > 3);  // the loop ran on
         // The shadow's left edge lies near pixel 412; a parameter or reset
         // answer drawn as a run frame would show its power word (500) or
@@ -171,7 +172,7 @@ private slots:
         });
         power = 0;
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);
-        QTRY_COMPARE(StatusText(), QString("Parameter-frame received! - Line Ok!"));
+        QTRY_COMPARE(StatusText(), kGetOk);
         QCOMPARE(int(power), 500);  // a run frame's first word would be the left edge
         QCOMPARE(int(tVal), 512);
     }
@@ -179,7 +180,7 @@ private slots:
     void resetOfTheAnalogOutput() {
         QVERIFY(startSim({"--verbose"}));
         QTest::mouseClick(Button(PANEL_ButtonReset), Qt::LeftButton);
-        QCOMPARE(StatusText(), QString("Reset of analog-output Max/Min OK!"));
+        QCOMPARE(StatusText(), kResetOk);
         QByteArray log;
         QTRY_VERIFY((log += sim->process().readAllStandardError()).contains("analog max/min reset"));
     }
@@ -190,10 +191,10 @@ private slots:
     void silentSensor_data() {
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("status");
-        QTest::newRow("Get") << int(PANEL_BTNGet) << "Timeout-RS-232...";
-        QTest::newRow("Teach") << int(PANEL_ButtonTeach) << "New setpoint value teached!";
-        QTest::newRow("Reset") << int(PANEL_ButtonReset) << "Timeout-RS-232...";
-        QTest::newRow("Send") << int(PANEL_BTNSend) << "Line Ok!";
+        QTest::newRow("Get") << int(PANEL_BTNGet) << kTimeout;
+        QTest::newRow("Teach") << int(PANEL_ButtonTeach) << kTaught;
+        QTest::newRow("Reset") << int(PANEL_ButtonReset) << kTimeout;
+        QTest::newRow("Send") << int(PANEL_BTNSend) << kLineOk;
     }
     void silentSensor() {
         QFETCH(int, button);

@@ -8,6 +8,7 @@
 #include "platform/observe.h"
 #include "platform/userint.h"
 #include "support/panel_fixture.h"
+#include "support/status_texts.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -272,10 +273,10 @@ private slots:
     }
 
     void statusBoxAndGraphsForScreenReaders() {
-        ShowStatusText("Line Ok!");
+        ShowStatusText(qPrintable(kLineOk));
         QAccessibleInterface *status = Face(pHandle, PANEL_STATUS);
         QCOMPARE(status->text(QAccessible::Name), QString("Status"));
-        QCOMPARE(status->text(QAccessible::Value), QString("Line Ok!"));
+        QCOMPARE(status->text(QAccessible::Value), kLineOk);
 
         const QString bar = Face(pHandle, PANEL_BARGRAPH)->text(QAccessible::Description);
         QVERIFY2(bar.startsWith("x axis pixel from 1 to 1024, y axis from 0 to 1;"), qPrintable(bar));

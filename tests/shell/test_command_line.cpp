@@ -8,6 +8,7 @@
 #include "support/panel_fixture.h"
 #include "support/pty_peer.h"
 #include "support/sim_process.h"
+#include "support/status_texts.h"
 
 #include <QDir>
 #include <QProcess>
@@ -116,7 +117,7 @@ private slots:
         QTest::addColumn<int>("requestsOnPort1");
         QTest::newRow("--port 2") << QStringList{"--port", "2"} << 2 << kSimFirmware << 0;
         QTest::newRow("--port=2") << QStringList{"--port=2"} << 2 << kSimFirmware << 0;
-        QTest::newRow("no option: port 1") << QStringList{} << 1 << "Timeout-RS-232..." << 1;  // the echo
+        QTest::newRow("no option: port 1") << QStringList{} << 1 << kTimeout << 1;  // the echo
         QTest::newRow("--port 3 of 2") << QStringList{"--port", "3"} << 3 << "Invalid port number" << 0;
     }
     void portChosenAtStart() {

@@ -12,6 +12,7 @@
 #include "support/panel_fixture.h"
 #include "support/sim_port.h"
 #include "support/sim_process.h"
+#include "support/status_texts.h"
 
 #include <QFile>
 #include <QProcess>
@@ -186,7 +187,7 @@ private slots:
         }
         QCOMPARE(ShowFirmwareOutcome(GetVERSIONInfo(ShowStatusText)), kFirmwareBytes);
         PushGET(RAM);
-        QCOMPARE(StatusText(), QString("Parameter-frame received! - Line Ok!"));
+        QCOMPARE(StatusText(), kGetOk);
         StopPortTrace();
         const qint64 size = QFileInfo(tracePath).size();
         PushGET(RAM);

@@ -8,6 +8,7 @@
 #include "support/panel_fixture.h"
 #include "support/pty_peer.h"
 #include "support/sim_process.h"
+#include "support/status_texts.h"
 #include "sim/eeprom_store.h"
 
 #include <QProcess>
@@ -58,7 +59,7 @@ private slots:
         QTest::addColumn<bool>("sensor");
         QTest::addColumn<QString>("status");
         QTest::newRow("sensor answers") << true << kSimFirmware;
-        QTest::newRow("no sensor") << false << "Timeout-RS-232...";
+        QTest::newRow("no sensor") << false << kTimeout;
     }
     void startAndEnd() {
         QFETCH(bool, sensor);
