@@ -61,6 +61,10 @@ int main(int argc, char **argv) {
                     wall, cpu, 100.0 * cpu / wall);
     }
 
+    // The time-outs above left an answer owed, and what comes while one is
+    // owed is dropped as a late answer: nothing was asked of this peer.
+    LineChanged();
+
     // The peer writes from another thread, so the program's thread is really
     // waiting when the bytes arrive.
     peer.answer = nullptr;
