@@ -17,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -299,9 +298,12 @@ int InstallComCallback(int port, int eventMask, int notifyCount, int /*eventChar
 }
 
 void ServiceComNotifications() {
-    // A notification may close or reopen ports; walk a copy of the numbers.
-    std::vector<int> numbers;
-    for (const auto &entry : Sessions()) numbers.push_back(entry.first);
-    for (int number : numbers)
-        if (ComSession *s = Open(number)) s->serviceNotification();
+    // A notification may close or reopen ports: each next port is looked up
+    // anew. Nothing is allocated, as this runs every time events are processed.
+    auto &sessions = Sessions();
+    int number = 0;
+    for (auto it = sessions.begin(); it != sessions.end(); it = sessions.upper_bound(number)) {
+        number = it->first;
+        it->second->serviceNotification();  // nothing for a port closed meanwhile
+    }
 }
