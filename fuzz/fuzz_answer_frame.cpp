@@ -1,31 +1,37 @@
-// The receive side of the sensor link over any bytes on the line: which
-// bytes the receive notification drops, which 36 it takes as an answer
-// frame, and what the frame's words become in pp, the parameter variables
-// and the live variables of both live loops.
+// The receive side of the sensor link over any bytes on the line, through
+// the program's own receive path: the port is a fake port (fake_port.h),
+// opened as the program opens a port (OpenSensorPort installs the receive
+// notification), the input goes into it, and the port layer hands it to
+// the notification as it hands a device's bytes. Checked: which bytes the
+// notification drops, which 36 it takes as an answer frame, and what the
+// frame's words become in pp, the parameter variables and the live
+// variables of both live loops.
 //
-// The input is the line's bytes in order. They are offered twice: all at
-// once (a burst, up to the 1024 bytes a peek sees), and one by one (the
-// notification runs whenever 36 or more wait).
+// The input is the line's bytes in order. They arrive twice, on a port
+// opened anew each time: all at once (a burst, of which a peek sees up to
+// 1024 bytes), and one by one (the notification runs whenever 36 or more
+// wait).
 #include "fuzz/fuzz_check.h"
 #include "link/frame.h"
 #include "link/frame_codec.h"
+#include "link/serial_link.h"
 #include "live/gui.h"
-#include "live/record.h"
+#include "platform/fake_port.h"
+#include "platform/rs232.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
-
-// Taking a run frame also appends it to a running recording; that needs the
-// panels and a file and is tested on its own (test_record). Here no recording
-// runs.
-void ravor::RecordRunFrame() {}
+#include <memory>
 
 namespace {
 
 using namespace ravor;
 constexpr int kFrame = protocol::kFrameBytes;
+constexpr int kPort = 1;
 
 bool SyncStartsAt(const unsigned char *bytes, int i) {
     return bytes[i] == (protocol::kAnswerSync >> 8) && bytes[i + 1] == (protocol::kAnswerSync & 0xFF);
@@ -72,13 +78,10 @@ void CheckLiveVariables(const unsigned char *frame, int count) {
     FUZZ_CHECK(LiveValue(kMicrometresLow) == umValue && LiveValue(kMicrometresHigh) == umValue);
 }
 
-// One frame as the notification takes it: read into szReadBuf, its sixteen
-// data words into pp; then what a parameter read and the live loops do.
+// A frame the notification took: in szReadBuf, its sixteen data words in
+// pp; then what a parameter read and the live loops do with it.
 void CheckFrame(const unsigned char *frame) {
-    std::memset(szReadBuf, 0xEE, sizeof szReadBuf);
-    std::memcpy(szReadBuf, frame, kFrame);  // ComRd of 36 bytes
-    std::memset(pp, 0xEE, sizeof pp);
-    GetRxBuf(PNUM);
+    FUZZ_CHECK(std::memcmp(szReadBuf, frame, kFrame) == 0);
     for (int i = 0; i < PNUM; ++i) FUZZ_CHECK(pp[i] == WordOf(frame, i));
     // The link check and the hardware request look at the header.
     FUZZ_CHECK(frame::SyncOf(szReadBuf) == frame[0] * 256 + frame[1]);
@@ -104,50 +107,76 @@ void CheckFrame(const unsigned char *frame) {
     CheckLiveVariables(frame, count);
 }
 
-// The line's input queue: the bytes that arrived and are not yet read.
-struct Queue {
+FakePort &Line() {
+    static int argc = 1;
+    static char name[] = "fuzz_answer_frame";
+    static char *argv[] = {name, nullptr};
+    static const QCoreApplication *app = new QCoreApplication(argc, argv);  // lives as long as the process
+    static const std::shared_ptr<FakePort> line = AddFakePort(kPort);
+    (void)app;
+    return *line;
+}
+
+// The line as the port sees it: input[front, end) waits.
+struct Pass {
     const std::uint8_t *input;
+    FakePort &line;
     std::size_t front = 0;  // input position of the first byte waiting
-    std::size_t end = 0;    // input position after the last byte that arrived
+    std::size_t end = 0;    // input position after the last byte put in
     int frames = 0;
-    int mostPeeked = 0;
+
+    Pass(const std::uint8_t *in, FakePort &l) : input(in), line(l) {
+        com = kPort;
+        FUZZ_CHECK(OpenSensorPort(kPort) == 0);
+        FUZZ_CHECK(line.isOpen() && line.waiting() == 0);
+    }
 
     int waiting() const { return static_cast<int>(end - front); }
 
-    // One run of the receive notification. Returns false when it neither
-    // dropped nor took anything (it waits for more bytes).
-    bool notify() {
-        const int n = std::min(waiting(), kBufferSize);  // ComPeek sees at most the buffer
-        const unsigned char *peek = input + front;
-        mostPeeked = std::max(mostPeeked, n);
-        const frame::AnswerStep step = frame::NextAnswerStep(peek, n);
-
-        FUZZ_CHECK(step.drop >= 0 && step.drop <= n);
-        if (n < kFrame) FUZZ_CHECK(step.drop == 0 && !step.take);
-        // Nothing before a sync word is dropped, and nothing but leftovers.
-        for (int i = 0; i < step.drop; ++i) FUZZ_CHECK(!SyncStartsAt(peek, i));
-        if (step.drop > 0) FUZZ_CHECK(step.drop + 1 < n && SyncStartsAt(peek, step.drop));
-        // Whole frames only, and the notification never stalls with a frame's
-        // worth of bytes waiting.
-        if (step.take) FUZZ_CHECK(step.drop + kFrame <= n);
-        if (n >= kFrame && !step.take) FUZZ_CHECK(step.drop > 0 && n - step.drop < kFrame);
-
-        front += static_cast<std::size_t>(step.drop);
-        if (step.take) {
-            const unsigned char *frame = input + front;
-            // A frame begins with the sync word, unless the bytes peeked held none.
-            if (!SyncStartsAt(frame, 0))
-                for (int i = 0; i + 1 < n; ++i) FUZZ_CHECK(!SyncStartsAt(peek, i));
-            CheckFrame(frame);
-            ++frames;
-            front = end;  // FlushInQ: whatever came beyond the frame
-        }
-        return step.drop > 0 || step.take;
+    void put(std::size_t count) {
+        line.put(QByteArrayView(input + end, static_cast<qsizetype>(count)));
+        end += count;
+        FUZZ_CHECK(line.waiting() == waiting());
     }
 
-    void notifyWhileFrameWaits() {
-        while (waiting() >= kFrame)
-            if (!notify()) break;
+    // Lets the notification run (deliver: as events are processed), then
+    // checks what it did with the bytes that waited.
+    template <typename Deliver>
+    void notify(Deliver deliver) {
+        const unsigned char *before = input + front;
+        const int n = waiting();
+        const int peeked = std::min(n, kBufferSize);  // what one ComPeek sees
+        const qint64 read0 = line.bytesRead(), discarded0 = line.bytesDiscarded();
+        rx_flag = 0;
+        deliver();
+        const int read = static_cast<int>(line.bytesRead() - read0);
+        const int discarded = static_cast<int>(line.bytesDiscarded() - discarded0);
+        FUZZ_CHECK(read >= 0 && discarded >= 0 && read + discarded <= n);
+        FUZZ_CHECK(line.waiting() == n - read - discarded);
+
+        const bool took = rx_flag == 1;
+        // Bytes before the frame (or all that was read) are dropped.
+        const int drop = took ? read - kFrame : read;
+        FUZZ_CHECK(drop >= 0);
+        if (n < kFrame) FUZZ_CHECK(read == 0 && discarded == 0 && !took);
+        // Nothing before a sync word is dropped, and nothing but leftovers.
+        for (int i = 0; i < drop; ++i) FUZZ_CHECK(!SyncStartsAt(before, i));
+        if (drop > 0) FUZZ_CHECK(drop + 1 < n && SyncStartsAt(before, drop));
+        if (took) {
+            const unsigned char *frame = before + drop;
+            // A frame begins with the sync word, unless the bytes peeked held none.
+            if (!SyncStartsAt(frame, 0))
+                for (int i = 0; i + 1 < peeked; ++i) FUZZ_CHECK(!SyncStartsAt(before, i));
+            // Whatever came beyond the frame is flushed.
+            FUZZ_CHECK(discarded == n - read && line.waiting() == 0);
+            CheckFrame(frame);
+            ++frames;
+        } else {
+            FUZZ_CHECK(discarded == 0);
+        }
+        front += static_cast<std::size_t>(read + discarded);
+        // The notification never stalls with a frame's worth of bytes waiting.
+        FUZZ_CHECK(waiting() < kFrame);
     }
 };
 
@@ -155,20 +184,23 @@ struct Queue {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size == 0) return 0;
+    FakePort &line = Line();
 
-    Queue burst{data};
-    burst.end = size;
-    burst.notifyWhileFrameWaits();
-    FUZZ_CHECK(burst.waiting() < kFrame);
+    // A burst: the bytes wait when events are next processed.
+    Pass burst(data, line);
+    burst.put(size);
+    burst.notify([] { QCoreApplication::processEvents(); });
+    FUZZ_CHECK(burst.frames <= 1);
 
-    Queue trickle{data};
-    while (trickle.end < size) {
-        ++trickle.end;
-        trickle.notifyWhileFrameWaits();
-    }
-    FUZZ_CHECK(trickle.waiting() < kFrame);
     // Byte by byte, the bytes are dropped or taken the moment 36 wait: no
     // more than a frame's worth ever piles up.
-    FUZZ_CHECK(trickle.mostPeeked <= kFrame);
+    Pass trickle(data, line);
+    while (trickle.end < size) {
+        FUZZ_CHECK(trickle.waiting() < kFrame);
+        trickle.put(1);
+        trickle.notify([] { ServiceComNotifications(); });
+    }
+    // The ports closed on opening anew are freed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <map>
 
 std::vector<PortEntry> PortTable() {
     std::vector<PortEntry> table;
@@ -41,4 +42,21 @@ QString PortDevice(int number) {
     for (const PortEntry &p : PortTable())
         if (p.number == number) return p.device;
     return {};
+}
+
+namespace {
+std::map<int, PortMaker> &MadePorts() {
+    static std::map<int, PortMaker> ports;
+    return ports;
+}
+}  // namespace
+
+void SetMadePort(int number, PortMaker make) {
+    if (make) MadePorts()[number] = std::move(make);
+    else MadePorts().erase(number);
+}
+
+PortMaker MadePort(int number) {
+    const auto it = MadePorts().find(number);
+    return it != MadePorts().end() ? it->second : PortMaker{};
 }

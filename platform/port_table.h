@@ -4,7 +4,12 @@
 #pragma once
 
 #include <QString>
+
+#include <functional>
+#include <memory>
 #include <vector>
+
+class ComTransport;
 
 struct PortEntry {
     int number;      // 1 for the first port
@@ -16,3 +21,16 @@ std::vector<PortEntry> PortTable();
 
 // The device of port n; empty when the table has no such port.
 QString PortDevice(int number);
+
+// A port the program makes itself instead of finding it on the system, such
+// as a test's fake port (fake_port.h): port `number` then opens through
+// `make`, whatever device the table names for that number. It has no device
+// name, so no name a user gives (RAVOR_PORTS, a path passed to OpenComConfig)
+// reaches it, and it never shows in PortTable(), the COM-port selector's
+// list. An empty `make` gives the number back to the table; the port already
+// open stays open until closed.
+using PortMaker = std::function<std::unique_ptr<ComTransport>()>;
+void SetMadePort(int number, PortMaker make);
+
+// The maker of port `number`; empty for a port of the table.
+PortMaker MadePort(int number);

@@ -1,49 +1,35 @@
-// The serial port over QSerialPort.
-//
-// Facts this relies on (QSerialPort on Unix):
-// - write() only queues; the bytes reach the device when the event loop runs
-//   or on waitForBytesWritten(), so ComWrt waits for them.
-// - bytesAvailable() grows only while events are processed or inside
-//   waitForReadyRead(); GetInQLen and ComRd pull with waitForReadyRead().
-// - a vanished device (an unplugged adapter) raises ReadError or
-//   ResourceError over and over until the port is closed: the first one
-//   closes it.
+// The ports, over whatever transport each runs (com_transport.h): the
+// receive notification, the time-outs, the trace of every block and the
+// pacing of a polled queue are the same for all.
 #include "platform/rs232.h"
 
+#include "platform/com_transport.h"
 #include "platform/port_table.h"
 #include "platform/port_trace.h"
+#include "platform/serial_transport.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
-#include <QSerialPort>
 #include <QTimer>
-
-#ifdef Q_OS_UNIX
-#include <sys/ioctl.h>
-#include <termios.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <thread>
-#include <vector>
 
 namespace {
 
 class ComSession : public QObject {
 public:
-    explicit ComSession(int number) : number_(number) {
-        connect(&port_, &QSerialPort::readyRead, this, [this] { onReadyRead(); });
-        connect(&port_, &QSerialPort::errorOccurred, this,
-                [this](QSerialPort::SerialPortError e) { onError(e); });
+    ComSession(int number, std::unique_ptr<ComTransport> transport)
+        : number_(number), transport_(std::move(transport)) {
+        transport_->setReports({[this] { onBytesArrived(); }, [this] { onGone(); }});
     }
+    ~ComSession() override { transport_->setReports({}); }
 
-    QSerialPort &port() { return port_; }
-    QSerialPort::SerialPortError lastError() const { return lastError_; }
-    bool isOpen() const { return port_.isOpen(); }
+    ComTransport &port() { return *transport_; }
+    bool isOpen() const { return transport_->isOpen(); }
     int timeoutMs = 2000;
 
     void install(int mask, int count, ComCallbackPtr cb, void *data) {
@@ -56,79 +42,53 @@ public:
         if (callback_) QTimer::singleShot(0, this, [this] { serviceNotification(); });
     }
 
-    // Pulls what the system holds into the port's buffer, without handing it
-    // to the notification (that happens only while events are processed).
-    void pull(int waitMs) {
-        if (!port_.isOpen()) return;
+    // Takes in what the system holds, without handing it to the notification
+    // (that happens only while events are processed). False when nothing
+    // more can come within waitMs.
+    bool pull(int waitMs) {
+        if (!isOpen()) return false;
         syncPull_ = true;
-        // A caller that asks sees every byte, not only whole groups.
-        const bool grouped = wakeThreshold_ > 1;  // a threshold of 1 wakes for every byte anyway
-        if (grouped) setWakeThreshold(0);
-        port_.waitForReadyRead(waitMs);
-        if (grouped && port_.isOpen()) applyWakeThreshold();
+        const bool more = transport_->pull(waitMs);
         syncPull_ = false;
         closeIfFailed();
+        return more && isOpen();
     }
 
     // Waits until the queued bytes are on the wire; bytes read meanwhile are
     // not handed to the notification either.
     bool drain(int waitMs) {
-        if (!port_.isOpen()) return false;
+        if (!isOpen()) return false;
         syncPull_ = true;
-        const bool ok = port_.waitForBytesWritten(waitMs);
+        const bool ok = transport_->drain(waitMs);
         syncPull_ = false;
         closeIfFailed();
         return ok;
     }
 
-    // The terminal wakes the event loop only once the notify count of bytes
-    // waits (VMIN with VTIME 0 holds back the descriptor's readiness),
-    // instead of once per byte of a paced line: for the notification, and
-    // also with the notification removed, where the count removing it tells
-    // how long an answer a polled exchange awaits. Bytes already pulled into
-    // the port's buffer count towards it: the terminal only sees the rest.
-    // It only times the wake: a poll of the queue (GetInQLen) sees every
-    // byte whatever the threshold. Reads stay non-blocking either way.
-    // Elsewhere this is a no-op.
+    // The transport wakes the program for the notification once its count
+    // waits (see ComTransport::wakeWhenWaiting).
     void applyWakeThreshold(bool settingsRewritten = false) {
-        if (settingsRewritten) wakeThreshold_ = -1;  // whatever the terminal holds now, set it
-        const qint64 missing = notifyCount_ - (port_.isOpen() ? port_.bytesAvailable() : 0);
-        setWakeThreshold(static_cast<int>(std::clamp<qint64>(missing, 1, 255)));
-    }
-
-    void setWakeThreshold(int bytes) {
-        if (bytes == wakeThreshold_) return;
-        wakeThreshold_ = 0;
-#ifdef Q_OS_UNIX
-        if (!port_.isOpen()) return;
-        termios t{};
-        if (tcgetattr(static_cast<int>(port_.handle()), &t) != 0) return;
-        t.c_cc[VMIN] = static_cast<cc_t>(bytes);
-        t.c_cc[VTIME] = 0;
-        if (tcsetattr(static_cast<int>(port_.handle()), TCSANOW, &t) == 0) wakeThreshold_ = bytes;
-#else
-        (void)bytes;
-#endif
+        transport_->wakeWhenWaiting(notifyCount_, settingsRewritten);
     }
 
     void serviceNotification() {
-        if (inCallback_ || syncPull_ || !callback_ || !port_.isOpen()) return;
+        if (inCallback_ || syncPull_ || !callback_ || !isOpen()) return;
         if (!(mask_ & LWRS_RECEIVE)) return;
-        while (callback_ && port_.isOpen() && port_.bytesAvailable() >= notifyCount_) {
-            const qint64 before = port_.bytesAvailable();
+        while (callback_ && isOpen() && transport_->bytesAvailable() >= notifyCount_) {
+            const qint64 before = transport_->bytesAvailable();
             inCallback_ = true;
             callback_(number_, LWRS_RECEIVE, data_);
             inCallback_ = false;
-            if (port_.isOpen() && port_.bytesAvailable() >= before) break;  // nothing taken
+            if (isOpen() && transport_->bytesAvailable() >= before) break;  // nothing taken
         }
         // The notification may have left part of a frame in the buffer.
-        if (callback_ && port_.isOpen()) applyWakeThreshold();
+        if (callback_ && isOpen()) applyWakeThreshold();
     }
 
     void close() {
         failed_ = false;
         callback_ = nullptr;
-        if (port_.isOpen()) port_.close();
+        transport_->close();
     }
 
     // Slows a loop that polls the input queue without anything arriving.
@@ -136,11 +96,12 @@ public:
         const qint64 now = clock_.isValid() ? clock_.elapsed() : 0;
         if (!clock_.isValid()) clock_.start();
         pull(0);
-        int waiting = port_.isOpen() ? static_cast<int>(port_.bytesAvailable()) : kComPortNotOpen;
+        int waiting = isOpen() ? static_cast<int>(transport_->bytesAvailable()) : kComPortNotOpen;
         if (waiting == lastQueueLength_ && now - lastQueryMs_ < 2) {
-            if (port_.isOpen()) pull(1);
-            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            waiting = port_.isOpen() ? static_cast<int>(port_.bytesAvailable()) : kComPortNotOpen;
+            // Nothing can come to a port that is closed, or whose transport
+            // says so: the loop is slowed all the same.
+            if (!isOpen() || (!pull(1) && isOpen())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            waiting = isOpen() ? static_cast<int>(transport_->bytesAvailable()) : kComPortNotOpen;
         }
         lastQueueLength_ = waiting;
         lastQueryMs_ = clock_.elapsed();
@@ -148,43 +109,28 @@ public:
     }
 
 private:
-    void onReadyRead() {
+    void onBytesArrived() {
         if (syncPull_) return;
         serviceNotification();
-        if (port_.isOpen()) applyWakeThreshold();  // the rest is counted from what waits now
+        if (isOpen()) applyWakeThreshold();  // the rest is counted from what waits now
     }
 
-    void onError(QSerialPort::SerialPortError e) {
-        if (e != QSerialPort::NoError) lastError_ = e;
-        switch (e) {
-            case QSerialPort::NoError:
-                return;
-            case QSerialPort::ReadError:
-            case QSerialPort::ResourceError:
-            case QSerialPort::WriteError:
-            case QSerialPort::DeviceNotFoundError:
-            case QSerialPort::PermissionError:
-                // The device is gone: stop at once instead of flooding.
-                failed_ = true;
-                if (!syncPull_) closeIfFailed();
-                return;
-            default:
-                port_.clearError();  // time-outs of waitFor...() and the like
-                return;
-        }
+    // The device is gone: stop at once instead of flooding.
+    void onGone() {
+        failed_ = true;
+        if (!syncPull_) closeIfFailed();
     }
 
     void closeIfFailed() {
-        if (failed_ && port_.isOpen()) {
+        if (failed_ && isOpen()) {
             callback_ = nullptr;
-            port_.close();
+            transport_->close();
         }
         failed_ = false;
     }
 
     int number_;
-    QSerialPort port_;
-    QSerialPort::SerialPortError lastError_ = QSerialPort::NoError;
+    std::unique_ptr<ComTransport> transport_;
     int mask_ = 0;
     qint64 notifyCount_ = 1;
     ComCallbackPtr callback_ = nullptr;
@@ -192,7 +138,6 @@ private:
     bool inCallback_ = false;
     bool syncPull_ = false;
     bool failed_ = false;
-    int wakeThreshold_ = 0;  // bytes that must wait before the port reads as ready
     QElapsedTimer clock_;
     int lastQueueLength_ = -1000;
     qint64 lastQueryMs_ = -1000;
@@ -210,16 +155,6 @@ ComSession *Open(int port) {
 
 int ErrorOf(int port) { return port < 1 || port > kComMaxPort ? kComInvalidPortNumber : kComPortNotOpen; }
 
-int OpenError(QSerialPort::SerialPortError e) {
-    switch (e) {
-        case QSerialPort::DeviceNotFoundError: return kComNoSerialPortFound;
-        case QSerialPort::PermissionError:
-        case QSerialPort::OpenError:
-        case QSerialPort::UnsupportedOperationError: return kComCannotOpenPort;
-        default: return kComUnknownSystemError;
-    }
-}
-
 }  // namespace
 
 int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits,
@@ -228,26 +163,21 @@ int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, i
     if (baudRate <= 0 || baudRate > 4000000 || parity < 0 || parity > 4 || dataBits < 5 ||
         dataBits > 8 || stopBits < 1 || stopBits > 2 || inputQueueSize < 0 || outputQueueSize < 0)
         return kComInvalidParameter;
-    QString device = deviceName && *deviceName ? QString::fromLocal8Bit(deviceName) : PortDevice(port);
-    if (device.isEmpty()) return PortTable().empty() ? kComNoSerialPortFound : kComInvalidPortNumber;
+    // A port the program made (port_table.h) opens only by its number.
+    const bool named = deviceName && *deviceName;
+    const PortMaker make = named ? PortMaker{} : MadePort(port);
+    QString device;
+    if (!make) {
+        device = named ? QString::fromLocal8Bit(deviceName) : PortDevice(port);
+        if (device.isEmpty()) return PortTable().empty() ? kComNoSerialPortFound : kComInvalidPortNumber;
+    }
 
     CloseCom(port);
-    auto session = std::make_unique<ComSession>(port);
-    QSerialPort &p = session->port();
-    p.setPortName(device);
-    if (!p.open(QIODevice::ReadWrite)) return OpenError(session->lastError());
-    static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
-                                                   QSerialPort::EvenParity, QSerialPort::MarkParity,
-                                                   QSerialPort::SpaceParity};
-    const bool ok = p.setBaudRate(static_cast<qint32>(baudRate)) &&
-                    p.setDataBits(static_cast<QSerialPort::DataBits>(dataBits)) &&
-                    p.setParity(parities[parity]) &&
-                    p.setStopBits(stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
-                    p.setFlowControl(QSerialPort::NoFlowControl);
-    if (!ok) {
-        p.close();
-        return kComInvalidParameter;
-    }
+    std::unique_ptr<ComTransport> transport = make ? make() : MakeSerialTransport(device);
+    if (!transport) return kComCannotOpenPort;
+    auto session = std::make_unique<ComSession>(port, std::move(transport));
+    const int opened = session->port().open({baudRate, parity, dataBits, stopBits});
+    if (opened < 0) return opened;
     Sessions()[port] = std::move(session);
     return 0;
 }
@@ -274,7 +204,7 @@ int SetComTime(int port, double timeoutSeconds) {
 int SetCTSMode(int port, int mode) {
     ComSession *s = Open(port);
     if (!s) return ErrorOf(port);
-    const bool ok = s->port().setFlowControl(mode ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
+    const bool ok = s->port().setHardwareHandshake(mode != 0);
     s->applyWakeThreshold(true);  // the port's settings were written anew
     return ok ? 0 : kComInvalidParameter;
 }
@@ -282,7 +212,7 @@ int SetCTSMode(int port, int mode) {
 int FlushInQ(int port) {
     ComSession *s = Open(port);
     if (!s) return ErrorOf(port);
-    s->port().clear(QSerialPort::Input);
+    s->port().clearInput();
     s->applyWakeThreshold();
     return 0;
 }
@@ -290,7 +220,7 @@ int FlushInQ(int port) {
 int FlushOutQ(int port) {
     ComSession *s = Open(port);
     if (!s) return ErrorOf(port);
-    s->port().clear(QSerialPort::Output);
+    s->port().clearOutput();
     return 0;
 }
 
@@ -298,7 +228,7 @@ int ComWrt(int port, const char *buffer, int count) {
     ComSession *s = Open(port);
     if (!s) return ErrorOf(port);
     if (!buffer || count < 0) return kComInvalidParameter;
-    QSerialPort &p = s->port();
+    ComTransport &p = s->port();
     const qint64 queued = p.write(buffer, count);
     if (queued < 0) return kComUnknownIOError;
     QElapsedTimer t;
@@ -307,7 +237,7 @@ int ComWrt(int port, const char *buffer, int count) {
         if (!s->drain(static_cast<int>(s->timeoutMs - t.elapsed()))) break;
     if (!p.isOpen()) return kComUnknownIOError;
     const qint64 unsent = p.bytesToWrite();
-    if (unsent > 0) p.clear(QSerialPort::Output);  // do not let a late half frame follow
+    if (unsent > 0) p.clearOutput();  // do not let a late half frame follow
     const int sent = static_cast<int>(queued - unsent);
     TracePortBytes(TraceDirection::kSent, buffer, sent);
     if (unsent > 0) return sent > 0 ? sent : kComTimeout;
@@ -330,8 +260,7 @@ int ComRd(int port, char *buffer, int count) {
         }
         got += static_cast<int>(n);
         if (got >= count || t.elapsed() >= s->timeoutMs) break;
-        s->pull(static_cast<int>(s->timeoutMs - t.elapsed()));
-        if (!s->isOpen()) break;
+        if (!s->pull(static_cast<int>(s->timeoutMs - t.elapsed()))) break;  // closed, or nothing more comes
     }
     if (!readFailed && s->isOpen()) s->applyWakeThreshold();
     TracePortBytes(TraceDirection::kReceived, buffer, got);
@@ -349,11 +278,7 @@ int ComPeek(int port, char *buffer, int count) {
 int GetOutQLen(int port) {
     ComSession *s = Open(port);
     if (!s) return ErrorOf(port);
-    qint64 queued = s->port().bytesToWrite();
-#ifdef Q_OS_UNIX
-    int inSystem = 0;  // written, not yet sent (on a pseudo-terminal: not yet read)
-    if (ioctl(static_cast<int>(s->port().handle()), TIOCOUTQ, &inSystem) == 0 && inSystem > 0) queued += inSystem;
-#endif
+    const qint64 queued = s->port().bytesToWrite() + s->port().bytesHeldBySystem();
     return static_cast<int>(std::min<qint64>(queued, 1 << 30));
 }
 
@@ -373,9 +298,12 @@ int InstallComCallback(int port, int eventMask, int notifyCount, int /*eventChar
 }
 
 void ServiceComNotifications() {
-    // A notification may close or reopen ports; walk a copy of the numbers.
-    std::vector<int> numbers;
-    for (const auto &entry : Sessions()) numbers.push_back(entry.first);
-    for (int number : numbers)
-        if (ComSession *s = Open(number)) s->serviceNotification();
+    // A notification may close or reopen ports: each next port is looked up
+    // anew. Nothing is allocated, as this runs every time events are processed.
+    auto &sessions = Sessions();
+    int number = 0;
+    for (auto it = sessions.begin(); it != sessions.end(); it = sessions.upper_bound(number)) {
+        number = it->first;
+        it->second->serviceNotification();  // nothing for a port closed meanwhile
+    }
 }

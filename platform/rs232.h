@@ -1,6 +1,8 @@
 // The serial port, under the names the program uses. Ports are numbered
-// from 1 through the port table (port_table.h). Every function returns a
-// negative code on failure, with the codes below.
+// from 1 through the port table (port_table.h); a number may also name a
+// port the program made itself, such as a test's fake port (fake_port.h),
+// which these functions serve as they serve a device. Every function
+// returns a negative code on failure, with the codes below.
 #pragma once
 
 // Port numbers run from 1 to this.
@@ -36,6 +38,7 @@ int FlushOutQ(int port);                          // also what the system holds
 // Puts the bytes on the wire before it returns: the number written.
 int ComWrt(int port, const char *buffer, int count);
 // Reads count bytes, waiting up to the time-out for them: the number read.
+// A port on which nothing more can come (a fake port) ends the wait at once.
 int ComRd(int port, char *buffer, int count);
 // Bytes written but not yet sent, including those the system still holds.
 int GetOutQLen(int port);

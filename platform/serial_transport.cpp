@@ -1,0 +1,162 @@
+// The serial device under a port.
+//
+// Facts this relies on (QSerialPort on Unix):
+// - write() only queues; the bytes reach the device when the event loop runs
+//   or on waitForBytesWritten(), so ComWrt drains them.
+// - bytesAvailable() grows only while events are processed or inside
+//   waitForReadyRead(); pull() takes in with waitForReadyRead().
+// - a vanished device (an unplugged adapter) raises ReadError or
+//   ResourceError over and over until the port is closed: the first one is
+//   reported, and the port closes it.
+#include "platform/serial_transport.h"
+
+#include "platform/rs232.h"
+
+#include <QObject>
+#include <QSerialPort>
+
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#include <termios.h>
+#endif
+
+#include <algorithm>
+
+namespace {
+
+class SerialTransport final : public ComTransport {
+public:
+    explicit SerialTransport(const QString &device) {
+        port_.setPortName(device);
+        QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] { reportBytesArrived(); });
+        QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                         [this](QSerialPort::SerialPortError e) { onError(e); });
+    }
+
+    int open(const ComLineSettings &s) override {
+        if (!port_.open(QIODevice::ReadWrite)) return OpenError(lastError_);
+        static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
+                                                       QSerialPort::EvenParity, QSerialPort::MarkParity,
+                                                       QSerialPort::SpaceParity};
+        const bool ok = port_.setBaudRate(static_cast<qint32>(s.baudRate)) &&
+                        port_.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)) &&
+                        port_.setParity(parities[s.parity]) &&
+                        port_.setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+                        port_.setFlowControl(QSerialPort::NoFlowControl);
+        if (!ok) {
+            port_.close();
+            return kComInvalidParameter;
+        }
+        return 0;
+    }
+
+    void close() override {
+        if (port_.isOpen()) port_.close();
+    }
+    bool isOpen() const override { return port_.isOpen(); }
+
+    qint64 bytesAvailable() const override { return port_.bytesAvailable(); }
+    qint64 read(char *buffer, qint64 count) override { return port_.read(buffer, count); }
+    qint64 peek(char *buffer, qint64 count) override { return port_.peek(buffer, count); }
+    void clearInput() override { port_.clear(QSerialPort::Input); }
+
+    qint64 write(const char *buffer, qint64 count) override { return port_.write(buffer, count); }
+    qint64 bytesToWrite() const override { return port_.bytesToWrite(); }
+    qint64 bytesHeldBySystem() const override {
+#ifdef Q_OS_UNIX
+        int inSystem = 0;  // written, not yet sent (on a pseudo-terminal: not yet read)
+        if (ioctl(static_cast<int>(port_.handle()), TIOCOUTQ, &inSystem) == 0 && inSystem > 0) return inSystem;
+#endif
+        return 0;
+    }
+    void clearOutput() override { port_.clear(QSerialPort::Output); }
+
+    bool pull(int waitMs) override {
+        // A caller that asks sees every byte, not only whole groups.
+        const bool grouped = wakeThreshold_ > 1;  // a threshold of 1 wakes for every byte anyway
+        if (grouped) setWakeThreshold(0);
+        port_.waitForReadyRead(waitMs);
+        if (grouped && port_.isOpen()) wakeWhenWaiting(wakeCount_);
+        // A wait that returned early may have met a passing error: the
+        // caller's clock says when the wait is over.
+        return true;
+    }
+
+    bool drain(int waitMs) override { return port_.waitForBytesWritten(waitMs); }
+
+    bool setHardwareHandshake(bool on) override {
+        return port_.setFlowControl(on ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
+    }
+
+    // The terminal wakes the event loop only once `count` bytes wait (VMIN
+    // with VTIME 0 holds back the descriptor's readiness), instead of once
+    // per byte of a paced line: for the notification, and also with the
+    // notification removed, where the count removing it tells how long an
+    // answer a polled exchange awaits. Bytes already taken into the port's
+    // buffer count towards it: the terminal only sees the rest. It only
+    // times the wake: a poll of the queue (GetInQLen) sees every byte
+    // whatever the threshold. Reads stay non-blocking either way. Elsewhere
+    // this is a no-op.
+    void wakeWhenWaiting(qint64 count, bool settingsRewritten = false) override {
+        wakeCount_ = count;
+        if (settingsRewritten) wakeThreshold_ = -1;  // whatever the terminal holds now, set it
+        const qint64 missing = count - (port_.isOpen() ? port_.bytesAvailable() : 0);
+        setWakeThreshold(static_cast<int>(std::clamp<qint64>(missing, 1, 255)));
+    }
+
+private:
+    void setWakeThreshold(int bytes) {
+        if (bytes == wakeThreshold_) return;
+        wakeThreshold_ = 0;
+#ifdef Q_OS_UNIX
+        if (!port_.isOpen()) return;
+        termios t{};
+        if (tcgetattr(static_cast<int>(port_.handle()), &t) != 0) return;
+        t.c_cc[VMIN] = static_cast<cc_t>(bytes);
+        t.c_cc[VTIME] = 0;
+        if (tcsetattr(static_cast<int>(port_.handle()), TCSANOW, &t) == 0) wakeThreshold_ = bytes;
+#else
+        (void)bytes;
+#endif
+    }
+
+    void onError(QSerialPort::SerialPortError e) {
+        if (e != QSerialPort::NoError) lastError_ = e;
+        switch (e) {
+            case QSerialPort::NoError:
+                return;
+            case QSerialPort::ReadError:
+            case QSerialPort::ResourceError:
+            case QSerialPort::WriteError:
+            case QSerialPort::DeviceNotFoundError:
+            case QSerialPort::PermissionError:
+                // The device is gone: stop at once instead of flooding.
+                reportGone();
+                return;
+            default:
+                port_.clearError();  // time-outs of waitFor...() and the like
+                return;
+        }
+    }
+
+    static int OpenError(QSerialPort::SerialPortError e) {
+        switch (e) {
+            case QSerialPort::DeviceNotFoundError: return kComNoSerialPortFound;
+            case QSerialPort::PermissionError:
+            case QSerialPort::OpenError:
+            case QSerialPort::UnsupportedOperationError: return kComCannotOpenPort;
+            default: return kComUnknownSystemError;
+        }
+    }
+
+    QSerialPort port_;
+    QSerialPort::SerialPortError lastError_ = QSerialPort::NoError;
+    qint64 wakeCount_ = 1;
+    int wakeThreshold_ = 0;  // bytes that must wait before the port reads as ready
+};
+
+}  // namespace
+
+std::unique_ptr<ComTransport> MakeSerialTransport(const QString &device) {
+    return std::make_unique<SerialTransport>(device);
+}
