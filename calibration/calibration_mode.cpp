@@ -7,6 +7,8 @@
 #include "panels/panel_ids.h"
 #include "panels/status_box.h"
 
+#include <functional>
+
 namespace ravor {
 
 namespace {
@@ -19,18 +21,21 @@ constexpr int kCalibrationEvalMode = 2;  // the width: what two objects of known
 
 // One calibration exchange. Words 1 and 2 carry the line only for kSave;
 // the other words are pp as it stands. Refused while another request waits
-// for its answer (a Get, or a video block being read).
-ExchangeOutcome CalibrationExchange(SubCode code) {
-    if (ExchangeWaiting()) {
+// for its answer (a Get, or a video block being read): then nothing of the
+// command happens, `begun` included.
+ExchangeOutcome CalibrationExchange(SubCode code, const std::function<void()> &begun = {}) {
+    const bool written = WriteCommandRequest(protocol::kCalibration, [&] {
+        if (begun) begun();
+        pp[0] = code;
+        if (code == kSave) {
+            pp[1] = slope;
+            pp[2] = intersect;
+        }
+    });
+    if (!written) {
         ShowStatusText("Line busy - calibration command not sent!");
-        return kSuperseded;
+        return kRefused;
     }
-    pp[0] = code;
-    if (code == kSave) {
-        pp[1] = slope;
-        pp[2] = intersect;
-    }
-    WriteRequest(protocol::kCalibration);
     ShowStatusText("Reset Max/Min values...");  // the sensor's own word for this wait
     const ExchangeOutcome outcome = AwaitAnswerFrame({TIMEOUT, true});
     if (outcome == kAnswered) {
@@ -64,8 +69,8 @@ int CC_ActivateCalibration(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
     switch (CalibrationExchange(kActivate)) {
         case kTimedOut: Say("Timeout-RS-232..."); return 0;
-        case kSuperseded: return 0;
         case kAnswered: break;
+        default: return 0;  // refused or superseded
     }
     Say("Calibration activated!");
     ShowSensorLine();
@@ -82,12 +87,9 @@ int CC_ActivateCalibration(int, int, int event, void *, int, int) {
 
 int CC_DiscardCalibration(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    if (ExchangeWaiting()) {  // refused whole: the loop and calibration mode go on
-        CalibrationExchange(kDiscard);
-        return 0;
-    }
-    stop_flag = 1;  // a running live loop ends once this callback has returned
-    switch (CalibrationExchange(kDiscard)) {
+    // Refused whole: the loop and calibration mode go on. Otherwise a
+    // running live loop ends once this callback has returned.
+    switch (CalibrationExchange(kDiscard, [] { stop_flag = 1; })) {
         case kAnswered:
             Say("Calibration stopped successfully!");
             ShowSensorLine();
@@ -96,7 +98,7 @@ int CC_DiscardCalibration(int, int, int event, void *, int, int) {
             ProcessSystemEvents();
             break;
         case kTimedOut: Say("Timeout-RS-232..."); break;
-        case kSuperseded: return 0;  // nothing was sent: calibration mode goes on
+        default: return 0;  // refused or superseded: calibration mode goes on
     }
     ResetProcedure();
     HidePanel(pPopup);
@@ -106,10 +108,6 @@ int CC_DiscardCalibration(int, int, int event, void *, int, int) {
 
 int CC_ButtonSaveCalValues(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    if (ExchangeWaiting()) {  // refused before the words change: they are parameter words
-        CalibrationExchange(kSave);
-        return 0;
-    }
     // Never sent when it does not fit the words: a wrapped word would set
     // another line than the one shown.
     if (!LineFitsTheSensor(slopeval, interval)) {
@@ -117,9 +115,11 @@ int CC_ButtonSaveCalValues(int, int, int event, void *, int, int) {
         SetCtrlAttribute(pPopup, POPUP_ButtonSaveCalValues, ATTR_DIMMED, 1);
         return 0;
     }
-    slope = protocol::SlopeWord(slopeval);
-    intersect = protocol::InterceptWord(interval);
-    switch (CalibrationExchange(kSave)) {
+    // Refused before the words change: they are parameter words.
+    switch (CalibrationExchange(kSave, [] {
+        slope = protocol::SlopeWord(slopeval);
+        intersect = protocol::InterceptWord(interval);
+    })) {
         case kAnswered:
             Say("New Calibration values in activated in RAM!");
             ShowSensorLine();
@@ -128,7 +128,7 @@ int CC_ButtonSaveCalValues(int, int, int event, void *, int, int) {
             ResetProcedure();
             break;
         case kTimedOut: Say("Timeout-RS-232..."); break;
-        case kSuperseded: return 0;
+        default: return 0;  // refused or superseded
     }
     SetCtrlAttribute(pPopup, POPUP_ButtonSaveCalValues, ATTR_DIMMED, 1);
     ProcessSystemEvents();

@@ -16,11 +16,18 @@ namespace {
 unsigned generation = 0;          // see LineGeneration
 unsigned portChanges = 0;         // see PortChanges
 int waiting = 0;                  // waits under way, nested ones included
+unsigned innermostWaitPort = 0;   // PortChanges() when the innermost wait began
 bool answerOutstanding = false;   // the last request's answer may still be on its way
 }  // namespace
 
-ExchangeWaitScope::ExchangeWaitScope() { ++waiting; }
-ExchangeWaitScope::~ExchangeWaitScope() { --waiting; }
+ExchangeWaitScope::ExchangeWaitScope() : outerWaitPort_(innermostWaitPort) {
+    ++waiting;
+    innermostWaitPort = portChanges;
+}
+ExchangeWaitScope::~ExchangeWaitScope() {
+    --waiting;
+    innermostWaitPort = outerWaitPort_;
+}
 
 void LetEarlierAnswerIn() {
     if (!answerOutstanding) return;
@@ -74,6 +81,15 @@ int WriteRequest(int command) {
     LineTaken();
     answerOutstanding = true;
     return WriteFrame(command);
+}
+
+bool WriteCommandRequest(int command, const std::function<void()> &prepare) {
+    // A wait begun before the port changed ends superseded, unanswered: the
+    // connect sequence of the new port (its Get) runs inside it whole.
+    if (ExchangeWaiting() && innermostWaitPort == portChanges) return false;
+    if (prepare) prepare();
+    WriteRequest(command);
+    return true;
 }
 
 ExchangeOutcome AwaitAnswerFrame(const AnswerWait &wait) {

@@ -5,7 +5,7 @@
 // One exchange at a time. The line carries no request numbers, so an answer
 // can only be matched to its request by order:
 // - while a request waits for its answer (ExchangeWaiting), a command that
-//   would start another exchange is not started;
+//   would start another exchange is not started (WriteCommandRequest);
 // - a request written while an earlier request's answer is still on its way
 //   (a live loop stopped a moment ago, or a loop inside which this request
 //   runs) first lets that answer come in, so it is never taken as this one's;
@@ -16,6 +16,8 @@
 // - a port change, or a request written from inside a wait, supersedes the
 //   waiting request: its wait ends at once, without an outcome of its own.
 #pragma once
+
+#include <functional>
 
 namespace ravor {
 
@@ -40,6 +42,7 @@ enum ExchangeOutcome {
     kAnswered = 1,
     kSuperseded = -1,  // a port change or another request took the line
     kStopped = -2,     // a live loop's stop flag was set
+    kRefused = -3,     // another request waited for its answer: nothing was written
 };
 
 // Builds the frame for `command` from pp into szWriteBuf and writes its 36
@@ -58,6 +61,13 @@ void FlushQueues();
 // caller notes tstart right after it (its wait does).
 int WriteRequest(int command);
 
+// A command's own request (Get, teach, reset, calibration): refused (false,
+// nothing run and nothing written) while another request on this port waits
+// for its answer, which this one would otherwise take. Otherwise `prepare` (may be
+// empty) sets the request's words in pp and whatever else belongs to the
+// command having begun, and the request is written as by WriteRequest.
+bool WriteCommandRequest(int command, const std::function<void()> &prepare = {});
+
 // Waits for the answer to the request just written, pumping events.
 ExchangeOutcome AwaitAnswerFrame(const AnswerWait &wait);
 
@@ -71,6 +81,9 @@ public:
     ~ExchangeWaitScope();
     ExchangeWaitScope(const ExchangeWaitScope &) = delete;
     ExchangeWaitScope &operator=(const ExchangeWaitScope &) = delete;
+
+private:
+    unsigned outerWaitPort_;
 };
 
 // A request of its own has taken the line (see LineGeneration).

@@ -15,8 +15,7 @@ constexpr double kTeachWait = 1.5;  // the teach wait's own fixed limit, not TIM
 // Both requests carry pp as it stands: the last answer or the last frame
 // prepared. Neither uses its answer's words.
 int CC_ButtonTeach(int, int, int event, void *, int, int) {
-    if (event != EVENT_COMMIT || ExchangeWaiting()) return 0;  // one exchange at a time
-    WriteRequest(protocol::kTeach);
+    if (event != EVENT_COMMIT || !WriteCommandRequest(protocol::kTeach)) return 0;
     ShowStatusText("New setpoint value teached!");
     // Without an answer the text stays; with one, the RAM set shows the
     // setpoint the sensor now holds.
@@ -25,13 +24,12 @@ int CC_ButtonTeach(int, int, int event, void *, int, int) {
 }
 
 int CC_ButtonReset(int, int, int event, void *, int, int) {
-    if (event != EVENT_COMMIT || ExchangeWaiting()) return 0;
-    WriteRequest(protocol::kVideo256OrReset);
+    if (event != EVENT_COMMIT || !WriteCommandRequest(protocol::kVideo256OrReset)) return 0;
     ShowStatusText("Reset Max/Min values...");
     switch (AwaitAnswerFrame({TIMEOUT, false})) {
         case kAnswered: SetStatus("Reset of analog-output Max/Min OK!"); break;
         case kTimedOut: SetStatus("Timeout-RS-232..."); break;
-        case kSuperseded: return 0;
+        default: return 0;  // superseded
     }
     ShowStatus();
     return 0;

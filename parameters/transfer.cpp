@@ -10,8 +10,11 @@ namespace ravor {
 
 void PushGET(int where) {
     if (where != DATFILE) {
-        CopyVarsToPP();  // the request carries the variables as they stand
-        WriteRequest(where == EEPROM ? protocol::kReadEeprom : protocol::kReadRam);
+        // The request carries the variables as they stand. Refused while
+        // another request waits: a double click, or Get during Teach, would
+        // take the other's answer.
+        if (!WriteCommandRequest(where == EEPROM ? protocol::kReadEeprom : protocol::kReadRam, CopyVarsToPP))
+            return;
         if (nBytesW == protocol::kFrameBytes) ShowStatusText("Waiting for parameter-frame ...");
         switch (AwaitAnswerFrame({TIMEOUT, true})) {
             case kAnswered:
@@ -22,8 +25,8 @@ void PushGET(int where) {
             case kTimedOut:
                 SetStatus("Timeout-RS-232...");  // the panel returns to the variables' values
                 break;
-            case kSuperseded:
-                return;  // a port change took the line and shows its own outcome
+            default:
+                return;  // superseded: a port change took the line and shows its own outcome
         }
     }
     SetPanelValues();
@@ -31,10 +34,13 @@ void PushGET(int where) {
 }
 
 int CC_BTNGet(int, int, int event, void *, int, int) {
-    // One exchange at a time: a Get while a request waits (a double click,
-    // Get during Teach) would take the other's answer.
-    if (event != EVENT_COMMIT || ExchangeWaiting()) return 0;
-    if (target == DATFILE) ReadParaFromFile();
+    if (event != EVENT_COMMIT) return 0;
+    if (target == DATFILE) {
+        // No exchange, but the answer a request waits for would overwrite
+        // what the file gave.
+        if (ExchangeWaiting()) return 0;
+        ReadParaFromFile();
+    }
     PushGET(target);
     return 0;
 }
