@@ -24,6 +24,16 @@ inline double CpuSeconds(int who = RUSAGE_SELF) {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// How often the calling thread went to sleep and was woken again (its
+// voluntary context switches): the program's wake-ups. Switches forced by
+// other processes wanting the core are not counted: they depend on the
+// machine's load, not on the program.
+inline long ThreadSwitches() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
 inline double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }

@@ -42,6 +42,7 @@
 
 using namespace ravor;
 using bench::CpuSeconds;
+using bench::ThreadSwitches;
 using bench::Now;
 using bench::LoadProgramPanels;
 using bench::OpenPortAt;
@@ -91,6 +92,7 @@ void TimedNotification(int port, int mask, void *data) {
 
 struct LoopFigures {
     double seconds = 0, cpu = 0, cpuThread = 0;
+    long wakeUps = 0;  // of the program's one thread
     int frames = 0;
     double steady = 0;  // frames per second between the first and the last answer
 };
@@ -107,9 +109,11 @@ LoopFigures RunLoopFor(double seconds) {
         CC_BTNStop(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK, nullptr, 0, 0);
     });
     LoopFigures f;
+    const long switches0 = ThreadSwitches();
     const double cpu0 = CpuSeconds(), thread0 = CpuSeconds(RUSAGE_THREAD), t0 = Now();
     PushRUN();
     f.seconds = Now() - t0;
+    f.wakeUps = ThreadSwitches() - switches0;
     f.cpu = CpuSeconds() - cpu0;
     f.cpuThread = CpuSeconds(RUSAGE_THREAD) - thread0;
     f.frames = gFrames;
@@ -127,6 +131,9 @@ void PrintLoop(const char *name, const LoopFigures &f) {
                 100.0 * f.steady / kLineLimit);
     std::printf("  CPU while live: process %.3f s in %.2f s = %.2f %% of one core; the program's one thread %.2f %%\n",
                 f.cpu, f.seconds, 100.0 * f.cpu / f.seconds, 100.0 * f.cpuThread / f.seconds);
+    if (f.frames > 0)
+        std::printf("  per frame: %.1f wake-ups of the program's thread, %.3f ms CPU of the process\n",
+                    double(f.wakeUps) / f.frames, 1e3 * f.cpu / f.frames);
     std::printf("  notification -> next request written, its ComWrt returned (inside the program): median %.3f ms, p99 %.3f ms, max "
                 "%.3f ms (n=%zu)\n",
                 t.median, t.p99, t.max, t.n);
@@ -160,9 +167,11 @@ void RunVideoFor(double seconds, unsigned short board) {
     QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, [] {
         CC_BTNStop(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK, nullptr, 0, 0);
     });
+    const long switches0 = ThreadSwitches();
     const double cpu0 = CpuSeconds(), t0 = Now();
     CC_BTNVideo(pHandle, PANEL_BTNVideo, EVENT_COMMIT, nullptr, 0, 0);
     const double wall = Now() - t0, cpu = CpuSeconds() - cpu0;
+    const long wakeUps = ThreadSwitches() - switches0;
     QObject::disconnect(counting);
     const double steady = passes > 1 ? (passes - 1) / (last - first) : 0.0;
     std::printf("Video loop, board type %u (%s, %.0f bytes a pass = %.2f passes/s on the line):\n", board,
@@ -170,6 +179,9 @@ void RunVideoFor(double seconds, unsigned short board) {
     std::printf("  %d passes in %.2f s; first to last: %.2f passes/s = %.1f %% of the line limit\n", passes, wall,
                 steady, 100.0 * steady / passLimit);
     std::printf("  CPU while live: %.3f s in %.2f s = %.2f %% of one core\n", cpu, wall, 100.0 * cpu / wall);
+    if (passes > 0)
+        std::printf("  per pass: %.1f wake-ups of the program's thread, %.3f ms CPU of the process\n",
+                    double(wakeUps) / passes, 1e3 * cpu / passes);
     char text[128];
     GetCtrlVal(pHandle, PANEL_STATUS, text, sizeof text);
     std::printf("  status after the loop: \"%s\"\n\n", text);
