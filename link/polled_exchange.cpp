@@ -33,8 +33,10 @@ PolledOutcome AwaitPolledAnswer(const PolledWait &wait) {
     PolledOutcome outcome;
     outcome.expected = wait.bytes;
     tstart = Timer();
+    double waited = 0;  // tdiff of the last pass
     for (;;) {
-        if (wait.pumpEvents) ProcessSystemEvents();
+        // With nothing coming, sleeps until the limit (the clock is read once a pass).
+        if (wait.pumpEvents) ProcessSystemEventsFor(wait.limit - waited);
         if (PortChanges() != port) {
             outcome.superseded = true;
             return outcome;
@@ -42,7 +44,7 @@ PolledOutcome AwaitPolledAnswer(const PolledWait &wait) {
         // Without events, GetInQLen itself paces the loop to about a
         // millisecond a pass while nothing new arrives.
         outcome.waiting = GetInQLen(com);
-        tdiff = Timer() - tstart;
+        waited = tdiff = Timer() - tstart;
         if (tdiff > wait.limit) {
             outcome.timedOut = true;
             return outcome;

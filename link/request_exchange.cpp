@@ -36,8 +36,8 @@ void LetEarlierAnswerIn() {
     const unsigned line = generation;
     // tstart is still the time that request was written: its own wait, or
     // the live loop it belongs to, noted it.
-    while (answerOutstanding && generation == line && Timer() - tstart <= TIMEOUT)
-        ProcessSystemEvents();
+    for (double waited = 0; answerOutstanding && generation == line && (waited = Timer() - tstart) <= TIMEOUT;)
+        ProcessSystemEventsFor(TIMEOUT - waited);
     answerOutstanding = false;
 }
 
@@ -97,12 +97,15 @@ ExchangeOutcome AwaitAnswerFrame(const AnswerWait &wait) {
     if (!wait.stop) scope.emplace();
     const unsigned line = generation;
     tstart = Timer();
+    double waited = 0;  // tdiff of the last pass
     for (;;) {
         if (!wait.lastPassCounts && rx_flag != 0) return kAnswered;
-        ProcessSystemEvents();  // the receive notification runs in here
+        // The receive notification runs in here; with nothing coming, the
+        // wait sleeps until its limit (the clock is read once a pass).
+        ProcessSystemEventsFor(wait.limit - waited);
         if (generation != line) return kSuperseded;
         if (wait.stop && *wait.stop != 0) return kStopped;  // its answer may still come in: LetEarlierAnswerIn
-        tdiff = Timer() - tstart;  // read once per pass, also when the answer is in
+        waited = tdiff = Timer() - tstart;  // read once per pass, also when the answer is in
         if (wait.lastPassCounts) {
             if (rx_flag != 0) return kAnswered;
             if (tdiff > wait.limit) break;

@@ -5,12 +5,15 @@
 #include "platform/rs232.h"
 #include "platform/startup_messages.h"
 #include "platform/userint.h"
+#include "platform/utility.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -114,23 +117,45 @@ int QuitUserInterface(int returnCode) {
     return 0;
 }
 
-int ProcessSystemEvents() {
-    if (!QCoreApplication::instance()) return 0;
-    // A waiting loop calls this over and over: when nothing is pending, sleep
-    // until the next event. Events (bytes arriving, a click) end the sleep at
-    // once; the bound only sets how often a loop that waits for its clock
-    // alone (a time-out) looks at it. Waking every millisecond instead costs
-    // about twice the CPU of a whole live run.
+namespace {
+constexpr int kIdleWakeMs = 5;
+
+// Dispatches pending events; with none pending, sleeps until the next one
+// comes or idleMs have passed.
+void ProcessEventsOrSleep(int idleMs) {
+    // A waiting loop calls this over and over: events (bytes arriving, a
+    // click) end the sleep at once; the bound only sets how often a loop
+    // that waits for its clock alone (a time-out) looks at it.
     static QTimer *wake = [] {
         auto *t = new QTimer(QCoreApplication::instance());
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);
         return t;
     }();
-    constexpr int kIdleWakeMs = 5;
-    wake->start(kIdleWakeMs);
+    wake->start(idleMs);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     wake->stop();
     ServiceComNotifications();
+}
+}  // namespace
+
+int ProcessSystemEvents() {
+    if (!QCoreApplication::instance()) return 0;
+    // Waking every millisecond instead costs about twice the CPU of a whole
+    // live run.
+    ProcessEventsOrSleep(kIdleWakeMs);
+    return 0;
+}
+
+int ProcessSystemEventsFor(double seconds) {
+    if (!QCoreApplication::instance()) return 0;
+    int idleMs = kIdleWakeMs;
+    if (TimerIsSteady()) {
+        // Rounded up, so that the deadline has passed when the sleep ends;
+        // never below a millisecond, never past an hour (also for NaN).
+        const double ms = std::ceil(std::clamp(seconds, 0.0, 3600.0) * 1000.0);
+        idleMs = ms >= 1.0 ? static_cast<int>(ms) : 1;
+    }
+    ProcessEventsOrSleep(idleMs);
     return 0;
 }

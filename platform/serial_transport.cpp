@@ -13,7 +13,10 @@
 #include "platform/rs232.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
@@ -31,10 +34,14 @@ public:
         QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] { reportBytesArrived(); });
         QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                          [this](QSerialPort::SerialPortError e) { onError(e); });
+        holdEnd_.setSingleShot(true);
+        holdEnd_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&holdEnd_, &QTimer::timeout, &port_, [this] { endHold(); });
     }
 
     int open(const ComLineSettings &s) override {
         if (!port_.open(QIODevice::ReadWrite)) return OpenError(lastError_);
+        byteMs_ = s.baudRate > 0 ? 1000.0 * (1 + s.dataBits + (s.parity != 0 ? 1 : 0) + s.stopBits) / s.baudRate : 0;
         static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
                                                        QSerialPort::EvenParity, QSerialPort::MarkParity,
                                                        QSerialPort::SpaceParity};
@@ -51,6 +58,7 @@ public:
     }
 
     void close() override {
+        endHold();
         if (port_.isOpen()) port_.close();
     }
     bool isOpen() const override { return port_.isOpen(); }
@@ -58,7 +66,10 @@ public:
     qint64 bytesAvailable() const override { return port_.bytesAvailable(); }
     qint64 read(char *buffer, qint64 count) override { return port_.read(buffer, count); }
     qint64 peek(char *buffer, qint64 count) override { return port_.peek(buffer, count); }
-    void clearInput() override { port_.clear(QSerialPort::Input); }
+    void clearInput() override {
+        endHold();  // what it waited for is gone
+        port_.clear(QSerialPort::Input);
+    }
 
     qint64 write(const char *buffer, qint64 count) override { return port_.write(buffer, count); }
     qint64 bytesToWrite() const override { return port_.bytesToWrite(); }
@@ -100,11 +111,63 @@ public:
     void wakeWhenWaiting(qint64 count, bool settingsRewritten = false) override {
         wakeCount_ = count;
         if (settingsRewritten) wakeThreshold_ = -1;  // whatever the terminal holds now, set it
-        const qint64 missing = count - (port_.isOpen() ? port_.bytesAvailable() : 0);
+        const qint64 waiting = port_.isOpen() ? port_.bytesAvailable() : 0;
+        const qint64 missing = count - waiting;
+        if (canHold()) {
+            // The first byte of an answer wakes the program, which then
+            // holds off the rest; what the system already holds has come.
+            setWakeThreshold(1);
+            const qint64 held = bytesHeldForReading();
+            if (waiting + held > 0 && missing - held > 1) holdWhileArriving(missing - held);
+            return;
+        }
         setWakeThreshold(static_cast<int>(std::clamp<qint64>(missing, 1, 255)));
     }
 
 private:
+    // The terminal wakes whoever polls it for every byte the line brings,
+    // whatever VMIN says: a paced answer would wake the program 36 times. So
+    // once an answer has begun, its descriptor leaves the event loop's poll
+    // until all but its last byte can have come at the line's speed; the
+    // last one wakes it as before, so the answer is not taken late. Bytes
+    // keep arriving in the system meanwhile, and a poll of the queue
+    // (pull) still sees each of them.
+    bool canHold() {
+        if (byteMs_ <= 0 || !port_.isOpen()) return false;
+        if (!readNotifier_) readNotifier_ = FindReadNotifier(port_);
+        return readNotifier_ != nullptr;  // without one, VMIN groups the wake-ups instead
+    }
+
+    void holdWhileArriving(qint64 missing) {
+        if (holdEnd_.isActive()) return;  // asked again while holding: the hold runs out as set
+        const int ms = static_cast<int>(static_cast<double>(missing - 1) * byteMs_);
+        if (ms < 2) return;  // not worth a timer
+        readNotifier_->setEnabled(false);
+        holdEnd_.start(ms);
+    }
+
+    // Arrived in the system, not yet taken into the port's buffer.
+    qint64 bytesHeldForReading() const {
+#ifdef Q_OS_UNIX
+        int bytes = 0;
+        if (ioctl(static_cast<int>(port_.handle()), FIONREAD, &bytes) == 0 && bytes > 0) return bytes;
+#endif
+        return 0;
+    }
+
+    void endHold() {
+        holdEnd_.stop();
+        if (readNotifier_ && port_.isOpen()) readNotifier_->setEnabled(true);
+    }
+
+    // QSerialPort watches its descriptor with a read notifier of its own, a
+    // child of the port, on Unix.
+    static QSocketNotifier *FindReadNotifier(QSerialPort &port) {
+        for (QSocketNotifier *n : port.findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly))
+            if (n->type() == QSocketNotifier::Read) return n;
+        return nullptr;
+    }
+
     void setWakeThreshold(int bytes) {
         if (bytes == wakeThreshold_) return;
         wakeThreshold_ = 0;
@@ -153,6 +216,9 @@ private:
     QSerialPort::SerialPortError lastError_ = QSerialPort::NoError;
     qint64 wakeCount_ = 1;
     int wakeThreshold_ = 0;  // bytes that must wait before the port reads as ready
+    double byteMs_ = 0;      // one byte's time on the line
+    QPointer<QSocketNotifier> readNotifier_;  // the port's own: gone when the port closes
+    QTimer holdEnd_;
 };
 
 }  // namespace

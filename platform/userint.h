@@ -81,6 +81,11 @@ int DiscardPanel(int panel);
 int RunUserInterface();
 int QuitUserInterface(int returnCode);
 int ProcessSystemEvents();
+// The same for a loop that also waits for Timer() to reach a deadline
+// `seconds` ahead: with nothing pending it sleeps until the next event or
+// the deadline, whichever comes first, not waking every 5 ms meanwhile (on a
+// replaced clock, whose seconds are not the steady clock's, at most 5 ms).
+int ProcessSystemEventsFor(double seconds);
 
 // Values, in the caller's type; a value set by the program raises no event.
 int SetCtrlVal(int panel, int control, unsigned short value);

@@ -28,6 +28,8 @@ double Timer() {
 
 void SetTimerSource(std::function<double()> source) { TimerSource() = std::move(source); }
 
+bool TimerIsSteady() { return !TimerSource(); }
+
 void Delay(double seconds) {
     if (!(seconds > 0.0)) return;  // also refuses NaN
     if (seconds > 3600.0) seconds = 3600.0;

@@ -10,6 +10,8 @@ double Timer();
 // Replaces the clock behind Timer (tests check time-out edges with it);
 // an empty function restores the steady clock.
 void SetTimerSource(std::function<double()> source);
+// True while Timer() is the steady clock (no source set).
+bool TimerIsSteady();
 
 // Seconds from the steady clock, never replaced: for waits that follow the
 // bytes on the line in real time, not the time-outs a test sets the clock for.
