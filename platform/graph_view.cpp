@@ -19,9 +19,14 @@ PlotView::PlotView(QWidget *parent) : QCustomPlot(parent) {
     setNotAntialiasedElements(QCP::aeAll);  // crisp bars, cheaper redraws
     // The plot paints every pixel of itself: nothing beneath needs repainting.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Plots and cursors live on a buffered layer of their own, so that new
-    // data redraws it alone, over the grid and under the axes drawn before.
+    // Plots and cursors live on a buffered layer of their own, on top of
+    // all the others, so that new data redraws it alone over the grid and
+    // axes drawn before. Every paint composites each buffer whole: two
+    // buffers (everything else, then the data) cost half of what the four
+    // of the default layers (grid, data, axes, overlay) do.
     layer("main")->setMode(QCPLayer::lmBuffered);
+    layer("overlay")->setMode(QCPLayer::lmLogical);
+    for (const char *below : {"axes", "legend", "overlay"}) moveLayer(layer(below), layer("main"), limBelow);
 }
 
 void PlotView::paintEvent(QPaintEvent *event) {
