@@ -32,7 +32,7 @@ public:
             });
         }
         control_->installEventFilter(this);
-        control_->setFocusPolicy(static_cast<Qt::FocusPolicy>(focusBefore_ | Qt::TabFocus));
+        if (!(focusBefore_ & Qt::TabFocus)) control_->setFocusPolicy(Qt::TabFocus);
     }
     ~ContextMenuHandler() override {
         control_->removeEventFilter(this);
