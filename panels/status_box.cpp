@@ -1,6 +1,7 @@
 #include "panels/status_box.h"
 
 #include "panels/panel_ids.h"
+#include "panels/status_history.h"
 #include "platform/userint.h"
 
 #include <cstring>
@@ -17,8 +18,11 @@ void SetStatusIf(const char *textOrNull) {
     if (textOrNull) SetStatus(textOrNull);
 }
 
-void ShowStatus() { SetCtrlVal(pHandle, PANEL_STATUS, szStatus); }
+void ShowStatusText(const char *text) {
+    // The one place that sets the status box: what it shows is kept.
+    if (SetCtrlVal(pHandle, PANEL_STATUS, text) == 0) NoteStatusText(text);
+}
 
-void ShowStatusText(const char *text) { SetCtrlVal(pHandle, PANEL_STATUS, text); }
+void ShowStatus() { ShowStatusText(szStatus); }
 
 }  // namespace ravor

@@ -5,6 +5,7 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 
@@ -31,7 +32,7 @@ public:
             });
         }
         control_->installEventFilter(this);
-        control_->setFocusPolicy(Qt::TabFocus);
+        if (!(focusBefore_ & Qt::TabFocus)) control_->setFocusPolicy(Qt::TabFocus);
     }
     ~ContextMenuHandler() override {
         control_->removeEventFilter(this);
@@ -63,7 +64,17 @@ private:
     void open(const QPoint &where) {
         // Not exec(): the event loop, and with it a live loop's frames, goes
         // on while the menu is open.
-        menu_->popup(where);
+        auto *line = qobject_cast<QLineEdit *>(control_);
+        if (!line) {
+            menu_->popup(where);
+            return;
+        }
+        // A text box keeps its own items (Copy, Select All) above ours.
+        QMenu *menu = line->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        menu->addActions(menu_->actions());
+        menu->popup(where);
     }
 
     QWidget *control_;

@@ -1,7 +1,9 @@
 // A context menu on a control: opened by a right click, by the keyboard's
 // menu key or by Shift+F10. The control then also takes the keyboard focus
-// by Tab (never by a click, so a click on it still leaves the focus, and a
-// box being edited, alone), so that the keys can reach it.
+// by Tab, so that the keys can reach it; one that Tab did not reach before
+// then takes the focus by Tab only (never by a click, so a click on it
+// leaves the focus, and a box being edited, alone). A text box keeps its
+// focus as it was, and its menu keeps its own items first.
 #pragma once
 
 #include <functional>

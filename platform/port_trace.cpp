@@ -18,20 +18,25 @@ std::unique_ptr<Trace> &Current() {
     static std::unique_ptr<Trace> trace;
     return trace;
 }
+
+// Seconds since the trace began, to the microsecond: "12.345678".
+std::string TraceTime(std::int64_t microseconds) {
+    if (microseconds < 0) microseconds = 0;
+    char time[32];
+    std::snprintf(time, sizeof time, "%lld.%06lld", static_cast<long long>(microseconds / 1000000),
+                  static_cast<long long>(microseconds % 1000000));
+    return time;
+}
 }  // namespace
 
 std::string PortTraceLine(std::int64_t microseconds, TraceDirection direction, const unsigned char *bytes, int count,
                           BlockDescriber describe) {
-    if (microseconds < 0) microseconds = 0;
     if (count < 0 || !bytes) count = 0;
-    char time[48];
-    std::snprintf(time, sizeof time, "%lld.%06lld %c", static_cast<long long>(microseconds / 1000000),
-                  static_cast<long long>(microseconds % 1000000), direction == TraceDirection::kSent ? '>' : '<');
     char length[24];
     std::snprintf(length, sizeof length, " len %d:", count);
 
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string line(time);
+    std::string line = TraceTime(microseconds) + (direction == TraceDirection::kSent ? " >" : " <");
     if (describe && count > 0) line += describe(bytes, count);
     line += length;
     line.reserve(line.size() + 3 * static_cast<std::size_t>(count));
@@ -64,23 +69,43 @@ void StopPortTrace() {
     Current().reset();  // closes the file
 }
 
+namespace {
+std::int64_t Elapsed(const Trace &trace) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - trace.start)
+        .count();
+}
+
+// Writes one line in one write.
+void WriteLine(Trace &trace, std::string line) {
+    line += '\n';
+    const qint64 size = static_cast<qint64>(line.size());
+    if (trace.file.write(line.data(), size) == size) {
+        trace.wholeLines += size;
+        return;
+    }
+    // A full disk or a vanished file: cut back to the last whole line and
+    // stop, rather than leave half a line or fail on every line.
+    std::fprintf(stderr, "vivozi-ravor: trace stopped: %s\n", qPrintable(trace.file.errorString()));
+    trace.file.resize(trace.wholeLines);
+    StopPortTrace();
+}
+}  // namespace
+
+std::string TraceNoteLine(std::int64_t microseconds, const char *kind, const QString &text) {
+    QString flat = text;
+    flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return TraceTime(microseconds) + ' ' + (kind ? kind : "") + ' ' + flat.toStdString();
+}
+
+void TraceNote(const char *kind, const QString &text) {
+    if (Trace *trace = Current().get()) WriteLine(*trace, TraceNoteLine(Elapsed(*trace), kind, text));
+}
+
 namespace port_trace_detail {
 void Write(TraceDirection direction, const char *bytes, int count) {
     Trace *trace = Current().get();
     if (!trace) return;
-    const auto since = std::chrono::steady_clock::now() - trace->start;
-    std::string line = PortTraceLine(std::chrono::duration_cast<std::chrono::microseconds>(since).count(), direction,
-                                     reinterpret_cast<const unsigned char *>(bytes), count, trace->describe);
-    line += '\n';
-    const qint64 size = static_cast<qint64>(line.size());
-    if (trace->file.write(line.data(), size) == size) {
-        trace->wholeLines += size;
-        return;
-    }
-    // A full disk or a vanished file: cut back to the last whole line and
-    // stop, rather than leave half a line or fail on every frame.
-    std::fprintf(stderr, "vivozi-ravor: trace stopped: %s\n", qPrintable(trace->file.errorString()));
-    trace->file.resize(trace->wholeLines);
-    StopPortTrace();
+    WriteLine(*trace, PortTraceLine(Elapsed(*trace), direction, reinterpret_cast<const unsigned char *>(bytes), count,
+                                    trace->describe));
 }
 }  // namespace port_trace_detail

@@ -1,7 +1,9 @@
 // A trace of the serial line for a support engineer: every block of bytes
-// that ComWrt sends and ComRd takes, one line each, in a text file.
+// that ComWrt sends and ComRd takes, one line each, in a text file, and
+// beside them the notes of the program (what its user was shown):
 //
 //   <seconds since the trace began, 6 decimals> <direction> [cmd <command> sync 0x<sync>] len <count>: <hex bytes>
+//   <seconds since the trace began, 6 decimals> <kind> <text>
 //
 // Direction '>' is sent, '<' received. What stands in brackets is what the
 // trace's describer says of the block (the program's link names its frames
@@ -40,6 +42,14 @@ void Write(TraceDirection direction, const char *bytes, int count);
 inline void TracePortBytes(TraceDirection direction, const char *bytes, int count) {
     if (port_trace_detail::tracing && count > 0) port_trace_detail::Write(direction, bytes, count);
 }
+
+// Writes a note of that kind (one word, such as "status") into the trace, as
+// its own line; line ends in the text become spaces. Harmless without a
+// trace.
+void TraceNote(const char *kind, const QString &text);
+
+// A note's trace line, without its line end (UTF-8).
+std::string TraceNoteLine(std::int64_t microseconds, const char *kind, const QString &text);
 
 // One trace line, without its line end, for a block seen `microseconds`
 // after the trace began.

@@ -45,3 +45,7 @@ xdotool mousemove 318 114 click 1      # Para II: the popup opens over the main 
 sleep 1.5
 import -window root -crop 520x590+0+0 +repage docs/popup-panel.png
 kill $app; wait $app 2>/dev/null || true
+
+# The status history window, offscreen, as the test leaves it filled.
+RAVOR_STATUS_HISTORY_SHOT=docs/status-history.png QT_QPA_PLATFORM=offscreen \
+    build/bin/test_status_history followsAndCopies > /dev/null

@@ -2,6 +2,7 @@
 #include "link/com232.h"
 #include "live/graph_export.h"
 #include "live/gui.h"
+#include "panels/status_history.h"
 #include "parameters/parameters.h"
 #include "platform/port_trace.h"
 #include "platform/rs232.h"
@@ -52,6 +53,7 @@ int WinMain(int argc, char **argv) {
     if ((pPopup = LoadPanel(0, kPanelFile, kPopupPanelResource)) < 0) return -1;
     GetProjectDir(proj_dir, sizeof proj_dir);
     InstallGraphExport();
+    OfferStatusHistory();
     InitVars();
     if (options.port > 0) {
         com = options.port;

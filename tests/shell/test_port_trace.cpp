@@ -1,6 +1,7 @@
 // The trace of the serial line (--trace): the form of its lines, the real
 // program's start-up against the simulated sensor as the file shows it
-// after a crash, and the polled answers (video blocks, firmware text).
+// after a crash, and the polled answers (video blocks, firmware text), with
+// the status texts between the frames.
 #include "link/com232.h"
 #include "link/firmware_info.h"
 #include "link/frame_codec.h"
@@ -29,12 +30,14 @@ struct TraceLine {
     int command = -1;  // -1: not a frame
     int sync = -1;
     QByteArray bytes;
+    QString status;  // a status line's text; direction 0
 };
 
 // Parses a trace file; a line that does not parse fails the test with it.
 QList<TraceLine> ReadTrace(const QString &path) {
     static const QRegularExpression form(
         R"(^(\d+)\.(\d{6}) ([<>])(?: cmd (\d+) sync 0x([0-9A-F]{4}))? len (\d+):((?: [0-9A-F]{2})+)$)");
+    static const QRegularExpression statusForm(R"(^(\d+)\.(\d{6}) status (.*)$)");
     QList<TraceLine> lines;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -45,6 +48,13 @@ QList<TraceLine> ReadTrace(const QString &path) {
     if (!text.isEmpty() && !text.endsWith('\n')) qWarning("the trace ends inside a line");
     for (const QByteArray &raw : text.split('\n')) {
         if (raw.isEmpty()) continue;
+        if (const QRegularExpressionMatch s = statusForm.match(QString::fromUtf8(raw)); s.hasMatch()) {
+            TraceLine line;
+            line.microseconds = s.captured(1).toLongLong() * 1000000 + s.captured(2).toLongLong();
+            line.status = s.captured(3);
+            lines << line;
+            continue;
+        }
         const QRegularExpressionMatch m = form.match(QString::fromLatin1(raw));
         if (!m.hasMatch()) {
             qWarning("unparsed trace line: %s", raw.constData());
@@ -74,11 +84,13 @@ QByteArray Frame(quint16 sync, quint16 command) {
 }
 
 // The (direction, command or length) of each line, for comparing a whole
-// trace at once: "> 5" is a request frame, "< 72 bytes" a block.
+// trace at once: "> 5" is a request frame, "< 72 bytes" a block, "status
+// Line Ok!" what the status box showed.
 QStringList Shape(const QList<TraceLine> &lines) {
     QStringList shape;
     for (const TraceLine &l : lines)
-        shape << (l.command >= 0 ? QString("%1 %2").arg(l.direction).arg(l.command)
+        shape << (l.direction == 0 ? "status " + l.status
+                  : l.command >= 0 ? QString("%1 %2").arg(l.direction).arg(l.command)
                                  : QString("%1 %2 bytes").arg(l.direction).arg(l.bytes.size()));
     return shape;
 }
@@ -147,9 +159,17 @@ private slots:
         program.kill();
         QVERIFY(program.waitForFinished(5000));
 
+        // Each status text stands where the user saw it, between the frames.
         const QList<TraceLine> lines = ReadTrace(tracePath);
-        const QStringList expected{"> 5", "< 5", "> 10", "< 10", "> 2", "< 2", "> 7", "< 72 bytes"};
-        QCOMPARE(Shape(lines), expected);
+        // A waiting text is shown once its request is out.
+        const QStringList expected{"status InitVars", "> 5", "< 5", "status " + kEchoOk, "> 10", "< 10",
+                                   "> 2", "status " + kGetWaiting, "< 2", "status " + kGetOk,
+                                   "> 7", "status " + kFirmwareWaiting, "< 72 bytes"};
+        // The firmware text ends it, shown by its step and again as the start ends.
+        QVERIFY(lines.size() > 2);
+        const QString firmwareShown = lines.last().status;
+        QVERIFY(!firmwareShown.isEmpty());
+        QCOMPARE(Shape(lines), expected + QStringList(2, "status " + firmwareShown));
         for (int i = 0; i < lines.size(); ++i) {
             if (i > 0) QVERIFY2(lines[i].microseconds > lines[i - 1].microseconds, qPrintable(QString::number(i)));
             if (lines[i].command < 0) continue;
@@ -157,7 +177,7 @@ private slots:
             QCOMPARE(int(frame::CommandOf(reinterpret_cast<const unsigned char *>(lines[i].bytes.constData()))),
                      lines[i].command);
         }
-        QVERIFY(lines.last().bytes.startsWith(kSimFirmware.toLatin1()));
+        QVERIFY(lines[lines.size() - 3].bytes.startsWith(kSimFirmware.toLatin1()));
         // The requests are those the sensor received, in this order.
         sim.stop();
         const QByteArray log = sim.process().readAllStandardError();
@@ -186,6 +206,7 @@ private slots:
             ReadData256(adcbuf, nullptr);
         }
         QCOMPARE(ShowFirmwareOutcome(GetVERSIONInfo(ShowStatusText)), kFirmwareBytes);
+        const QString firmwareShown = StatusText();
         PushGET(RAM);
         QCOMPARE(StatusText(), kGetOk);
         StopPortTrace();
@@ -194,7 +215,9 @@ private slots:
         QCOMPARE(QFileInfo(tracePath).size(), size);
 
         const QList<TraceLine> lines = ReadTrace(tracePath);
-        const QStringList expected{"> 9", "< 128 bytes", "> 11", "< 512 bytes", "> 7", "< 72 bytes", "> 2", "< 2"};
+        const QStringList expected{"> 9", "< 128 bytes", "> 11", "< 512 bytes",
+                                   "> 7", "status " + kFirmwareWaiting, "< 72 bytes", "status " + firmwareShown,
+                                   "> 2", "status " + kGetWaiting, "< 2", "status " + kGetOk};
         QCOMPARE(Shape(lines), expected);
         CloseCom(com);
     }

@@ -1,0 +1,123 @@
+#include "platform/text_history_window.h"
+
+#include "platform/panel_model.h"
+#include "platform/text_history.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace {
+
+enum Column { kTime, kText };
+
+// The list; Ctrl+C copies the selected rows whole rather than one cell.
+class HistoryList : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    QString RowsText(bool selectedOnly) const {
+        QString text;
+        for (int i = 0; i < topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *row = topLevelItem(i);
+            if (selectedOnly && !row->isSelected()) continue;
+            text += row->text(kTime) + QLatin1Char('\t') + row->text(kText) + QLatin1Char('\n');
+        }
+        return text;
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->matches(QKeySequence::Copy)) {
+            if (const QString rows = RowsText(true); !rows.isEmpty()) QApplication::clipboard()->setText(rows);
+            event->accept();
+            return;
+        }
+        QTreeWidget::keyPressEvent(event);
+    }
+};
+
+class HistoryWindow : public QWidget {
+public:
+    HistoryWindow(QWidget *parent, TextHistory &history, const QString &title)
+        : QWidget(parent, Qt::Window), history_(history), list_(new HistoryList(this)) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowTitle(title);
+        setAccessibleName(title);
+        list_->setAccessibleName(title);
+        list_->setAccessibleDescription(tr("Newest first; Ctrl+C copies the selected rows"));
+        list_->setHeaderLabels({tr("Time"), tr("Text")});
+        list_->setRootIsDecorated(false);
+        list_->setUniformRowHeights(true);
+        list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list_->header()->setSectionResizeMode(kTime, QHeaderView::ResizeToContents);
+        list_->header()->setStretchLastSection(true);
+
+        auto *copyAll = new QPushButton(tr("Copy &all"), this);
+        auto *close = new QPushButton(tr("&Close"), this);
+        connect(copyAll, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(list_->RowsText(false)); });
+        connect(close, &QPushButton::clicked, this, &QWidget::close);
+        new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(copyAll);
+        buttons->addWidget(close);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(list_);
+        layout->addLayout(buttons);
+        resize(560, 360);
+
+        for (int i = history_.Size() - 1; i >= 0; --i) Add(history_.Newest(i));
+        list_->setCurrentItem(list_->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+        connect(&history_, &TextHistory::added, this, &HistoryWindow::Add);
+        connect(&history_, &TextHistory::cleared, list_, &QTreeWidget::clear);
+    }
+
+    QWidget *List() const { return list_; }
+
+private:
+    void Add(const TimedText &entry) {
+        auto *row = new QTreeWidgetItem({HistoryTimeText(entry.time), entry.text});
+        list_->insertTopLevelItem(0, row);
+        while (list_->topLevelItemCount() > history_.Capacity())
+            delete list_->takeTopLevelItem(list_->topLevelItemCount() - 1);
+    }
+
+    TextHistory &history_;
+    HistoryList *list_;
+};
+
+std::map<const TextHistory *, QPointer<HistoryWindow>> &Windows() {
+    static std::map<const TextHistory *, QPointer<HistoryWindow>> windows;
+    return windows;
+}
+
+}  // namespace
+
+void ShowTextHistory(int panel, TextHistory &history, const QString &title) {
+    QPointer<HistoryWindow> &window = Windows()[&history];
+    if (!window) {
+        const Panel *p = FindPanel(panel);
+        window = new HistoryWindow(p ? p->window : nullptr, history, title);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->List()->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *TextHistoryWindow(const TextHistory &history) {
+    const auto found = Windows().find(&history);
+    return found == Windows().end() ? nullptr : found->second.data();
+}
+
+QString HistoryTimeText(const QDateTime &time) { return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
