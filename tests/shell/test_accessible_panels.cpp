@@ -110,7 +110,7 @@ private slots:
             "COM port", "Para II", "RAM", "EEPROM", "File", "Get", "Send", "Power", "RS-232 mode", "Polarity",
             "Evaluation mode", "Evaluation hardware", "Video threshold", "Setpoint [pixel]", "Tolerance [pixel]",
             "Left edge limit [pixel]", "Right edge limit [pixel]", "Teach setpoint", "Reset analog max/min",
-            "Analog mode", "Run", "Stop", "Video", "Record", "Frames recorded", "Zoom", "Status"};
+            "Analog mode", "Run", "Stop", "Video", "Record", "Zoom", "Status"};
         QWidget *first = GetCtrlWidget(pHandle, PANEL_DropDCom);
         QVERIFY(Focus(first));
         QStringList seen;
@@ -250,6 +250,7 @@ private slots:
         QTest::newRow("left edge") << false << int(PANEL_NUMLedge) << "Left edge" << 367.0 << "367";
         QTest::newRow("right edge") << false << int(PANEL_NUMRedge) << "Right edge" << 1101.0 << "1101";
         QTest::newRow("analog max") << false << int(PANEL_NUMAnaMax) << "Analog max" << 65535.0 << "65535";
+        QTest::newRow("frames recorded") << false << int(PANEL_RecordCount) << "Frames recorded" << 123456.0 << "123456";
         QTest::newRow("object 1 pixel") << true << int(POPUP_NUMObj1Pixel) << "Object 1 [pixel]" << 250.0 << "250";
         QTest::newRow("fitted slope") << true << int(POPUP_NUMFitSlope) << QString::fromUtf8("Fitted slope [µm/pixel]") << 28.51234 << "28.5123";
     }
