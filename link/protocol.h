@@ -36,7 +36,7 @@ enum Command : std::uint16_t {
     kRunFrame = 8,
     kVideo64 = 9,
     kHardware = 10,
-    kVideo256OrReset = 11,  // all data words 0: video line; else analog max/min reset
+    kVideo256OrReset = 11,  // the video line or the analog max/min reset: AsksForAnalogReset
     kCalibration = 12,
 };
 
@@ -106,9 +106,28 @@ enum CalibrationCode : std::uint16_t {
 
 // The analog value (anaMax, anaMin of a run frame) runs 0 .. 1023 of the
 // pixel count; anaMin reads 1023 until a run frame since the last reset
-// (kVideo256OrReset with a data word other than 0) has lowered it.
+// (AsksForAnalogReset) has lowered it.
 constexpr std::uint16_t kAnalogFullScale = 1023;
 constexpr std::uint16_t kNoAnalogMinimum = kAnalogFullScale;
+
+// kVideo256OrReset with these data words (kDataWords of them) is the analog
+// max/min reset: any word other than 0. All 0 asks for the video line.
+constexpr bool AsksForAnalogReset(const std::uint16_t *words) {
+    for (int i = 0; i < kDataWords; ++i)
+        if (words[i] != 0) return true;
+    return false;
+}
+
+// Makes the data words of a kVideo256OrReset request a reset whatever they
+// held: words that are all 0 get 1 in word 0. The sensor reads nothing else
+// from a reset's words (they are whatever the last exchange left), so the
+// smallest value in the first word changes the least; words that already
+// make a reset are left alone.
+constexpr int kResetMarkWord = 0;
+constexpr std::uint16_t kResetMark = 1;
+constexpr void MakeAnalogReset(std::uint16_t *words) {
+    if (!AsksForAnalogReset(words)) words[kResetMarkWord] = kResetMark;
+}
 
 // The answers that are not frames: plain bytes, read by counting them.
 constexpr int kFirmwareBytes = 72;      // kFirmware: the firmware text
@@ -120,7 +139,7 @@ constexpr int kVideoBlockSamples = 64;  // kVideo64 answers this many from a sta
 constexpr bool FirmwareInWords(std::uint16_t board) { return board == 0; }
 // Boards 0 and 100 send the video line in four 64-sample blocks (kVideo64,
 // the last one flagged), every other board all of it at once
-// (kVideo256OrReset with all data words 0).
+// (kVideo256OrReset with all data words 0, see AsksForAnalogReset).
 constexpr bool VideoInBlocksOf64(std::uint16_t board) { return board == 0 || board == 100; }
 constexpr int VideoBlockSamples(std::uint16_t board) {
     return VideoInBlocksOf64(board) ? kVideoBlockSamples : kVideoSamples;

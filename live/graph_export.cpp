@@ -31,19 +31,45 @@ constexpr ImageKind kImageKinds[] = {
     {"Save as P&DF...", "as PDF", kGraphImagePdf, 1, "pdf"},
 };
 
+// A table of numbers a graph offers as comma-separated text beside its
+// pictures.
+struct TableKind {
+    const char *menuText;
+    const char *title;  // in the dialog's title
+    int (*save)(const char *path);
+};
+
 struct ExportedGraph {
     int control;
     const char *title;  // in the dialog's title
     const char *file;   // proposed file name, without extension
-    bool history;       // also offers the strip chart's history
+    const TableKind *table;  // nullptr: pictures only
 };
+
+// The strip chart's history, oldest first.
+int SaveHistory(const char *path) {
+    return SaveStripChartTable(pHandle, PANEL_STRIPCHART, path, "sample", kStripTraceNames, kStripTraces);
+}
+
+// The video line as the video graph draws it: each sample at its pixel
+// position, with the threshold drawn beside it.
+int SaveVideoLine(const char *path) {
+    double intensity[kVideoSamples], threshold[kVideoSamples];
+    std::copy(std::begin(adcbuf), std::end(adcbuf), intensity);
+    std::copy(std::begin(thdArray), std::end(thdArray), threshold);
+    const char *const names[] = {"pixel", "intensity", "video threshold"};
+    const double *const columns[] = {VideoPositions(), intensity, threshold};
+    return SaveTable(path, "sample", names, columns, 3, kVideoSamples);
+}
+
+constexpr TableKind kHistory = {"Save history as &CSV...", "history as CSV", SaveHistory};
+constexpr TableKind kVideoLine = {"Save video line as &CSV...", "video line as CSV", SaveVideoLine};
+
 const ExportedGraph kGraphs[] = {
-    {PANEL_BARGRAPH, "bar graph", "bargraph", false},
-    {PANEL_STRIPCHART, "strip chart", "stripchart", true},
-    {PANEL_VIDEOGRAPH, "video graph", "videograph", false},
+    {PANEL_BARGRAPH, "bar graph", "bargraph", nullptr},
+    {PANEL_STRIPCHART, "strip chart", "stripchart", &kHistory},
+    {PANEL_VIDEOGRAPH, "video graph", "videograph", &kVideoLine},
 };
-constexpr const char *kHistoryMenuText = "Save history as &CSV...";
-constexpr const char *kHistoryIndexName = "sample";
 
 // The folder of the last file chosen here; the home folder until then.
 char lastFolder[kPathSize];
@@ -94,11 +120,10 @@ void SaveImage(const ExportedGraph &graph, const ImageKind &kind) {
     Report(SaveGraphImage(pHandle, graph.control, path, kind.format, kind.scale), path);
 }
 
-void SaveHistory(const ExportedGraph &graph) {
+void SaveTableOf(const ExportedGraph &graph) {
     char path[kPathSize];
-    if (!ChooseFile(graph, "history as CSV", "csv", path)) return;
-    Report(SaveStripChartTable(pHandle, graph.control, path, kHistoryIndexName, kStripTraceNames, kStripTraces),
-           path);
+    if (!ChooseFile(graph, graph.table->title, "csv", path)) return;
+    Report(graph.table->save(path), path);
 }
 }  // namespace
 
@@ -107,9 +132,9 @@ void InstallGraphExport() {
         std::vector<ContextMenuItem> items;
         for (const ImageKind &kind : kImageKinds)
             items.push_back({kind.menuText, [&graph, &kind] { SaveImage(graph, kind); }});
-        if (graph.history) {
+        if (graph.table) {
             items.push_back({"", nullptr});
-            items.push_back({kHistoryMenuText, [&graph] { SaveHistory(graph); }});
+            items.push_back({graph.table->menuText, [&graph] { SaveTableOf(graph); }});
         }
         SetCtrlContextMenu(pHandle, graph.control, std::move(items));
     }

@@ -61,12 +61,8 @@ struct Recording {
 Recording recording;
 std::string lastFolder;  // of the last file chosen
 
-// A text box rather than a numeric readout: screen readers read its text
-// as its value, under its caption.
 void ShowCount() {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u", recording.lines);
-    SetCtrlVal(pHandle, PANEL_RecordCount, text);
+    SetCtrlVal(pHandle, PANEL_RecordCount, recording.lines);
     recording.countShown = Clock::now();
 }
 

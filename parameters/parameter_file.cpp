@@ -4,6 +4,7 @@
 #include "parameters/parameters.h"
 #include "platform/file_io.h"
 #include "platform/file_select.h"
+#include "platform/utility.h"
 #include "panels/panel_ids.h"
 #include "panels/status_box.h"
 #include "panels/program_dir.h"
@@ -28,8 +29,11 @@ void ReportFileFailure(const char *what, const char *why) {
 
 int ParameterFileDialog(ParameterDialog which) {
     const bool save = which == kSaveDialog;
+    // Installed, the program's folder is no place for the user's files.
+    char folder[1024];
+    if (GetWritableFileDir(proj_dir, folder, sizeof folder) < 0) std::snprintf(folder, sizeof folder, "%s", proj_dir);
     const int result =
-        FileSelectPopup(proj_dir, kProposedName, kFilter,
+        FileSelectPopup(folder, kProposedName, kFilter,
                         save ? "VIVOZI-Series Parameter File" : "VIVOZI-Parameter-File",
                         save ? VAL_OK_BUTTON : VAL_LOAD_BUTTON, /*restrictDirectory*/ 0,
                         /*restrictExtension*/ 1, /*allowCancel*/ 1, /*allowMakeDirectory*/ 1, file_name,

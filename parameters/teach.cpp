@@ -13,7 +13,9 @@ constexpr double kTeachWait = 1.5;  // the teach wait's own fixed limit, not TIM
 }  // namespace
 
 // Both requests carry pp as it stands: the last answer or the last frame
-// prepared. Neither uses its answer's words.
+// prepared; a reset's words that are all 0 would ask for the video line
+// instead (512 bytes, no frame), so they get the reset mark. Neither uses
+// its answer's words.
 int CC_ButtonTeach(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT || !WriteCommandRequest(protocol::kTeach)) return 0;
     ShowStatusText("New setpoint value teached!");
@@ -24,7 +26,8 @@ int CC_ButtonTeach(int, int, int event, void *, int, int) {
 }
 
 int CC_ButtonReset(int, int, int event, void *, int, int) {
-    if (event != EVENT_COMMIT || !WriteCommandRequest(protocol::kVideo256OrReset)) return 0;
+    if (event != EVENT_COMMIT || !WriteCommandRequest(protocol::kVideo256OrReset, [] { protocol::MakeAnalogReset(pp); }))
+        return 0;
     ShowStatusText("Reset Max/Min values...");
     switch (AwaitAnswerFrame({TIMEOUT, false})) {
         case kAnswered: SetStatus("Reset of analog-output Max/Min OK!"); break;

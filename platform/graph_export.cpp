@@ -11,6 +11,8 @@
 #include <QSvgGenerator>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,33 @@ QByteArray CsvField(const QString &text) {
     return '"' + field.replace("\"", "\"\"") + '"';
 }
 
+// The table as comma-separated text: the header, then a line per row with
+// its index and the columns' values; rows where no column has a value (a
+// strip chart's gap) are left out. Nothing when a name is missing.
+std::optional<QByteArray> TableText(const char *indexName, const char *const *names,
+                                    const std::vector<std::vector<double>> &columns) {
+    if (!indexName || !names) return std::nullopt;
+    QByteArray text = CsvField(FromCp1252(indexName));
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (!names[c]) return std::nullopt;
+        text += ',' + CsvField(FromCp1252(names[c]));
+    }
+    text += '\n';
+    const std::size_t rows = columns.empty() ? 0 : columns.front().size();
+    for (std::size_t i = 0; i < rows; ++i) {
+        QByteArray line = QByteArray::number(qulonglong(i));
+        bool gap = true;
+        for (const std::vector<double> &column : columns) {
+            line += ',';
+            if (i >= column.size() || std::isnan(column[i])) continue;  // an empty field
+            line += QByteArray::number(column[i], 'g', QLocale::FloatingPointShortest);
+            gap = false;
+        }
+        if (!gap) text += line + '\n';
+    }
+    return text;
+}
+
 }  // namespace
 
 int SaveGraphImage(int panel, int control, const char *fileName, GraphImageFormat format, int scale) {
@@ -106,32 +135,26 @@ int SaveGraphImage(int panel, int control, const char *fileName, GraphImageForma
 
 int SaveStripChartTable(int panel, int control, const char *fileName, const char *indexName,
                         const char *const *traceNames, int traceCount) {
-    if (!fileName || !*fileName || !indexName || !traceNames) return kGraphExportBadArgument;
+    if (!fileName || !*fileName) return kGraphExportBadArgument;
     Control *c = FindControl(panel, control);
     if (!c || !c->strip) return kGraphExportNotAGraph;
     if (traceCount != c->strip->traceCount()) return kGraphExportBadArgument;
-
-    QByteArray text = CsvField(FromCp1252(indexName));
     std::vector<std::vector<double>> traces;
-    for (int t = 0; t < traceCount; ++t) {
-        if (!traceNames[t]) return kGraphExportBadArgument;
-        text += ',' + CsvField(FromCp1252(traceNames[t]));
-        traces.push_back(c->strip->visible(t + 1));
+    for (int t = 0; t < traceCount; ++t) traces.push_back(c->strip->visible(t + 1));
+    const std::optional<QByteArray> text = TableText(indexName, traceNames, traces);
+    return text ? Write(fileName, *text) : kGraphExportBadArgument;
+}
+
+int SaveTable(const char *fileName, const char *indexName, const char *const *columnNames,
+              const double *const *columns, int columnCount, int rowCount) {
+    if (!fileName || !*fileName || !columns || columnCount < 0 || rowCount < 0) return kGraphExportBadArgument;
+    std::vector<std::vector<double>> table;
+    for (int c = 0; c < columnCount; ++c) {
+        if (!columns[c]) return kGraphExportBadArgument;
+        table.emplace_back(columns[c], columns[c] + rowCount);
     }
-    text += '\n';
-    const std::size_t points = traces.empty() ? 0 : traces.front().size();
-    for (std::size_t i = 0; i < points; ++i) {
-        QByteArray line = QByteArray::number(qulonglong(i));
-        bool gap = true;
-        for (const std::vector<double> &trace : traces) {
-            line += ',';
-            if (i >= trace.size() || std::isnan(trace[i])) continue;  // an empty field
-            line += QByteArray::number(trace[i], 'g', QLocale::FloatingPointShortest);
-            gap = false;
-        }
-        if (!gap) text += line + '\n';
-    }
-    return Write(fileName, text);
+    const std::optional<QByteArray> text = TableText(indexName, columnNames, table);
+    return text ? Write(fileName, *text) : kGraphExportBadArgument;
 }
 
 const char *GraphExportErrorText(int code) {

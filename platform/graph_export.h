@@ -1,5 +1,5 @@
-// Pictures of a graph or strip chart as files, and a strip chart's points as
-// a table. Every file is written whole: beside the target first, then put in
+// Pictures of a graph or strip chart as files, and a strip chart's points or
+// other columns of numbers as a table. Every file is written whole: beside the target first, then put in
 // its place, so a failure leaves the old file (or none) and never half a one.
 #pragma once
 
@@ -31,6 +31,13 @@ int SaveGraphImage(int panel, int control, const char *fileName, GraphImageForma
 // out. Returns 0 or a negative error (traceCount must match the chart).
 int SaveStripChartTable(int panel, int control, const char *fileName, const char *indexName,
                         const char *const *traceNames, int traceCount);
+
+// Writes columns of numbers as comma-separated text: a header of indexName
+// and the columns' names (columnNames, one per column, Windows-1252), then
+// one line per row: its index (from 0) and the columns' values there.
+// columns[c] holds rowCount values. Returns 0 or a negative error.
+int SaveTable(const char *fileName, const char *indexName, const char *const *columnNames,
+              const double *const *columns, int columnCount, int rowCount);
 
 // A one-line English text for each error above; "" for codes it does not know.
 const char *GraphExportErrorText(int code);

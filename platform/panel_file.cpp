@@ -117,7 +117,9 @@ private:
                     for (const PortEntry &p : PortTable()) c.items.emplace_back(p.label, p.number);
                     if (c.items.empty()) c.items.emplace_back(QStringLiteral("COM1 (no serial port)"), 1);
                 }
-                for (const auto &item : c.items) box->addItem(item.first);
+                c.widget = box;
+                ShowRingItems(c);
+                QObject::connect(box, &QComboBox::currentIndexChanged, box, [box] { ShowChoiceAsToolTip(box); });
                 // A ring reports a user's choice as one commit, so that work
                 // bound to the choice runs once.
                 QObject::connect(box, &QComboBox::activated, box, [handle, id](int index) {
@@ -126,7 +128,6 @@ private:
                     ctl->value = ctl->items[static_cast<std::size_t>(index)].second;
                     RaiseCtrlEvent(handle, id, EVENT_COMMIT);
                 });
-                c.widget = box;
                 break;
             }
             case CtrlKind::Command: {

@@ -131,6 +131,7 @@ void ShowValue(Control &c) {
             auto *box = static_cast<QComboBox *>(c.widget);
             for (std::size_t i = 0; i < c.items.size(); ++i)
                 if (c.items[i].second == c.value) box->setCurrentIndex(static_cast<int>(i));
+            ShowChoiceAsToolTip(box);  // no signal here
             break;
         }
         case CtrlKind::Toggle:
@@ -151,12 +152,24 @@ void RefreshPortItems(Control &c) {
     for (const auto &item : c.items) listed |= item.second == c.value;
     // The port in use stays selectable even when the system no longer lists it.
     if (!listed) c.items.emplace_back(QStringLiteral("COM%1 (not present)").arg(c.value), c.value);
-    auto *box = static_cast<QComboBox *>(c.widget);
-    QSignalBlocker block(box);
-    box->clear();
-    for (const auto &item : c.items) box->addItem(item.first);
+    ShowRingItems(c);
     ShowValue(c);
 }
+
+void ShowRingItems(Control &c) {
+    auto *box = static_cast<QComboBox *>(c.widget);
+    {
+        QSignalBlocker block(box);
+        box->clear();
+        for (const auto &item : c.items) {
+            box->addItem(item.first);
+            box->setItemData(box->count() - 1, item.first, Qt::ToolTipRole);
+        }
+    }
+    ShowChoiceAsToolTip(box);
+}
+
+void ShowChoiceAsToolTip(QComboBox *box) { box->setToolTip(box->currentText()); }
 
 void ShowTextMessage(QLabel &label, const QString &text) {
     label.setText(text);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class QComboBox;
 class QLabel;
 class GraphView;
 class StripChartView;
@@ -81,6 +82,12 @@ void ShowValue(Control &c);
 
 // Fills a port ring from the port table as it is now, keeping its value.
 void RefreshPortItems(Control &c);
+
+// Puts a ring's items into its box, each with its whole text as its tooltip
+// (a device path is longer than the box is wide); the box's own tooltip is
+// its choice's (ShowChoiceAsToolTip, on every change of the choice).
+void ShowRingItems(Control &c);
+void ShowChoiceAsToolTip(QComboBox *box);
 
 // Shows a text message's text. Its accessible name stays its caption; a text
 // other than the caption is its accessible description, so that a screen

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <chrono>
 #include <cmath>
@@ -45,9 +47,26 @@ int GetProjectDir(char *dir, std::size_t size) {
     return 0;
 }
 
-int GetHomeDir(char *dir, std::size_t size) {
-    const QByteArray path = QDir::toNativeSeparators(QDir::homePath()).toLocal8Bit();
+namespace {
+int CopyPath(const QString &folder, char *dir, std::size_t size) {
+    const QByteArray path = QDir::toNativeSeparators(folder).toLocal8Bit();
     if (!dir || static_cast<std::size_t>(path.size()) >= size) return -1;
     std::memcpy(dir, path.constData(), static_cast<std::size_t>(path.size()) + 1);
     return 0;
+}
+
+bool CanCreateFileIn(const QString &folder) {
+    if (folder.isEmpty()) return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".ravor-write-probe-XXXXXX")));
+    return probe.open();  // removed again as it goes
+}
+}  // namespace
+
+int GetHomeDir(char *dir, std::size_t size) { return CopyPath(QDir::homePath(), dir, size); }
+
+int GetWritableFileDir(const char *programDir, char *dir, std::size_t size) {
+    const QString program = QString::fromLocal8Bit(programDir ? programDir : "");
+    if (CanCreateFileIn(program)) return CopyPath(program, dir, size);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return CopyPath(documents.isEmpty() ? QDir::homePath() : documents, dir, size);
 }

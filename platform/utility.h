@@ -1,4 +1,5 @@
-// Clock, plain waits and the program's directory.
+// Clock, plain waits, the program's directory and the folders offered for
+// files.
 #pragma once
 
 #include <cstddef>
@@ -28,3 +29,11 @@ int GetProjectDir(char *dir, std::size_t size);
 // -1 when dir is null or the path does not fit (a cut path names another
 // directory; dir is then left as it was).
 int GetHomeDir(char *dir, std::size_t size);
+
+// Writes the folder a file dialog proposes for the program's own files:
+// programDir when a file can be created in it (tried for real, so that a
+// read-only mount counts as well as missing rights), else the user's
+// documents folder, or the home folder when the system names none. Returns
+// 0, or -1 when dir is null or the path does not fit (dir is then left as
+// it was).
+int GetWritableFileDir(const char *programDir, char *dir, std::size_t size);

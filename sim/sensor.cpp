@@ -147,8 +147,7 @@ Reply Sensor::Handle(const unsigned char (&request)[protocol::kFrameBytes], doub
         break;
     }
     case kVideo256OrReset: {
-        const bool allZero = std::all_of(words.begin(), words.end(), [](std::uint16_t w) { return w == 0; });
-        if (allZero) {
+        if (!AsksForAnalogReset(words.data())) {
             const VideoLine video = model_.Video(model_.Line(seconds));
             reply = {Samples(video.data(), kVideoSamples), "video line of " + std::to_string(kVideoSamples)};
         } else {

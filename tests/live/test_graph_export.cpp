@@ -1,6 +1,7 @@
 // Saving the graphs: the context menu on the three graphs, opened by mouse
 // and keyboard and read through accessibility; pictures in every format;
-// the strip chart's history; cancelled, refused and failed saves.
+// the strip chart's history and the video line as numbers; cancelled,
+// refused and failed saves.
 #include "link/com232.h"
 #include "live/graph_export.h"
 #include "live/gui.h"
@@ -30,6 +31,7 @@ using namespace ravor;
 namespace {
 const QStringList kImageItems = {"Save as PNG...", "Save as PNG (2x)...", "Save as SVG...", "Save as PDF..."};
 const QString kHistoryItem = "Save history as CSV...";
+const QString kVideoLineItem = "Save video line as CSV...";
 
 // The strip chart and the video graph share their place: one is shown.
 void ShowGraph(int control) {
@@ -158,7 +160,7 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::newRow("bar graph") << int(PANEL_BARGRAPH) << kImageItems;
         QTest::newRow("strip chart") << int(PANEL_STRIPCHART) << (kImageItems + QStringList{kHistoryItem});
-        QTest::newRow("video graph") << int(PANEL_VIDEOGRAPH) << kImageItems;
+        QTest::newRow("video graph") << int(PANEL_VIDEOGRAPH) << (kImageItems + QStringList{kVideoLineItem});
     }
     void menuItems() {
         QFETCH(int, control);
@@ -319,10 +321,63 @@ private slots:
         QCOMPARE(lines[96], QString("96,540,460,500,480,480"));
     }
 
+    // The video line as the video graph plots it: each sample at its pixel
+    // position (the shifted ones on the CCD type with a user's pixel range),
+    // its intensity and the threshold, chosen by the item's access key.
+    void videoLineAsCsv_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("shifted");
+        QTest::newRow("CCD type 1: xArray") << 1 << false;
+        QTest::newRow("CCD type 103: xSArray") << int(kRestrictedCcd) << true;
+    }
+    void videoLineAsCsv() {
+        QFETCH(int, type);
+        QFETCH(bool, shifted);
+        const quint16 typeBefore = ccdtype;
+        const auto restore = qScopeGuard([typeBefore] { ccdtype = typeBefore; });
+        ccdtype = quint16(type);
+        for (int i = 0; i < kVideoSamples; ++i) {
+            xArray[i] = 4.0 * i;
+            xSArray[i] = i < 10 ? 0.0 : 4.0 * (i - 10) + 0.5;
+            adcbuf[i] = quint16((i * 37) % 1024);
+            thdArray[i] = quint16(300 + i % 2);  // each sample's own
+        }
+        PlotVIDEOCurve(adcbuf, VideoPositions());
+        ShowGraph(PANEL_VIDEOGRAPH);
+        target = dir.filePath("line.csv");
+        QWidget *video = graphWidget(PANEL_VIDEOGRAPH);
+        QTest::keyClick(video, Qt::Key_F10, Qt::ShiftModifier);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QTest::keyClick(menu, Qt::Key_C);
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(int(requests.size()), 1);
+        QCOMPARE(Text(requests[0].defaultFileName.c_str()), QString("videograph.csv"));
+        QCOMPARE(StatusText(), QString("Saved line.csv"));
+        QCOMPARE(folderEntries(), QStringList{"line.csv"});  // no temporary file left beside it
+
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(saved.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), QString("sample,pixel,intensity,video threshold"));
+        QCOMPARE(int(lines.size()), 1 + kVideoSamples);
+        const double *positions = shifted ? xSArray : xArray;
+        for (int i = 0; i < kVideoSamples; ++i) {
+            const QStringList fields = lines[1 + i].split(',');
+            QCOMPARE(int(fields.size()), 4);
+            QCOMPARE(fields[0].toInt(), i);
+            QCOMPARE(fields[1].toDouble(), positions[i]);
+            QCOMPARE(fields[2].toInt(), int(adcbuf[i]));
+            QCOMPARE(fields[3].toInt(), int(thdArray[i]));
+        }
+        QCOMPARE(lines[12], QString(shifted ? "11,4.5,407,301" : "11,44,407,301"));
+    }
+
     void cancelledDialogWritesNothing() {
         const QString before = StatusText();
         for (const QString &item : kImageItems + QStringList{kHistoryItem}) QVERIFY(choose(PANEL_STRIPCHART, item));
-        QCOMPARE(int(requests.size()), 5);
+        QVERIFY(choose(PANEL_VIDEOGRAPH, kVideoLineItem));
+        QCOMPARE(int(requests.size()), 6);
         QVERIFY(folderEntries().isEmpty());
         QCOMPARE(StatusText(), before);
     }
@@ -361,9 +416,11 @@ private slots:
             QVERIFY(choose(PANEL_BARGRAPH, item));
             QVERIFY2(StatusText().startsWith(status) && StatusText().size() > 15, qPrintable(StatusText()));
         }
-        SetCtrlVal(pHandle, PANEL_STATUS, "");
-        QVERIFY(choose(PANEL_STRIPCHART, kHistoryItem));
-        QVERIFY2(StatusText().startsWith(status), qPrintable(StatusText()));
+        for (const auto &[control, item] : {std::pair{PANEL_STRIPCHART, kHistoryItem}, {PANEL_VIDEOGRAPH, kVideoLineItem}}) {
+            SetCtrlVal(pHandle, PANEL_STATUS, "");
+            QVERIFY(choose(control, item));
+            QVERIFY2(StatusText().startsWith(status), qPrintable(StatusText()));
+        }
         QCOMPARE(folderEntries(), left);
         if (setup == "read-only") QVERIFY(QDir(folder.filePath("locked")).isEmpty());
         if (setup == "dir") QVERIFY(QFileInfo(target).isDir());

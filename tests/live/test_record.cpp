@@ -121,11 +121,8 @@ bool RecordOn() {
 }
 
 unsigned Recorded() {
-    char text[32] = {};
-    GetCtrlVal(pHandle, PANEL_RecordCount, text, sizeof text);
-    bool ok = false;
-    const unsigned count = QString::fromLatin1(text).toUInt(&ok);
-    return ok ? count : ~0u;
+    unsigned count = ~0u;
+    return GetCtrlVal(pHandle, PANEL_RecordCount, &count) == 0 ? count : ~0u;
 }
 
 enum How { kMouse, kSpaceKey, kToggleAction };
@@ -427,6 +424,17 @@ private slots:
         CC_PANEL(pHandle, EVENT_CLOSE, nullptr, 0, 0);
         QVERIFY(!RecordOn());
         QVERIFY(!HeldOpen(path));
+    }
+
+    // The count is drawn as the readouts beside it are, not as an input
+    // box (how keyboard and screen readers meet it: test_accessible_panels).
+    void countLooksLikeTheReadoutsBesideIt() {
+        QWidget *count = Button(PANEL_RecordCount), *beside = Button(PANEL_NUMMvalue);
+        QCOMPARE(count->metaObject()->className(), beside->metaObject()->className());
+        QCOMPARE(count->grab().toImage().pixel(3, 3), beside->grab().toImage().pixel(3, 3));
+        QCOMPARE(SetCtrlVal(pHandle, PANEL_RecordCount, 1234u), 0);
+        QCOMPARE(Recorded(), 1234u);
+        SetCtrlVal(pHandle, PANEL_RecordCount, 0u);
     }
 
     // Record and its count sit beside the live buttons, over no other control.

@@ -5,6 +5,7 @@
 #include "transfer_bench.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <csignal>
@@ -52,6 +53,61 @@ private slots:
         QCOMPARE(Variables(), kOther);
         QCOMPARE(PanelWords(), kOther);
         QCOMPARE(int(Written(*peer).size()), framesBefore);
+    }
+
+    // Where the program's folder takes no file (installed under /usr/bin),
+    // both dialogs propose the user's documents folder instead. The folders
+    // taken here refuse a real write: a folder's rights stop no one but
+    // root, a read-only file system stops root too.
+    void proposedFolder_data() {
+        QTest::addColumn<QString>("programDir");  // "tmp": the test's own folder
+        QTest::addColumn<bool>("documents");
+        QTest::newRow("writable") << "tmp" << false;
+        QTest::newRow("read-only rights") << "tmp/locked" << true;
+        QTest::newRow("read-only file system") << "/proc" << true;
+    }
+    void proposedFolder() {
+        QFETCH(QString, programDir);
+        QFETCH(bool, documents);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray homeBefore = qgetenv("HOME"), configBefore = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        qunsetenv("XDG_CONFIG_HOME");  // no user-dirs.dirs: the documents folder is ~/Documents
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", homeBefore);
+            if (configBefore.isNull()) qunsetenv("XDG_CONFIG_HOME");
+            else qputenv("XDG_CONFIG_HOME", configBefore);
+        });
+        const QString folder = programDir.replace("tmp", tmp->path());
+        const bool locked = folder.endsWith("/locked");
+        if (locked) {
+            QVERIFY(QDir(tmp->path()).mkdir("locked"));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const auto unlock = qScopeGuard([&] {
+            if (locked) QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        QFile attempt(folder + "/attempt");
+        const bool writable = attempt.open(QIODevice::WriteOnly);
+        attempt.remove();
+        if (documents && writable) QSKIP("this user writes into the folder whatever its rights");
+        QCOMPARE(writable, !documents);
+        qstrncpy(proj_dir, folder.toLocal8Bit().constData(), sizeof proj_dir);
+        std::vector<std::string> proposed;
+        SetFileSelectHandler([&proposed](const FileSelectRequest &r, std::string *) {
+            proposed.push_back(r.defaultDirectory);
+            return int(VAL_NO_FILE_SELECTED);
+        });
+        QTest::mouseClick(Button(PANEL_RBTFile), Qt::LeftButton);
+
+        QTest::mouseClick(Button(PANEL_BTNSend), Qt::LeftButton);
+        QTest::mouseClick(Button(PANEL_BTNGet), Qt::LeftButton);
+
+        const QString expected = documents ? home.filePath("Documents") : folder;
+        QCOMPARE(int(proposed.size()), 2);
+        for (const std::string &dir : proposed) QCOMPARE(QString::fromStdString(dir), expected);
+        if (!documents) QVERIFY(QDir(folder).isEmpty());  // the write tried leaves nothing behind
     }
 
     // Save writes the panel's set, not the variables; a load brings it back

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace ravor;
@@ -41,6 +42,13 @@ void Type(int control, int value) {
 }
 
 void ChooseTarget(int radio) { QTest::mouseClick(Button(radio), Qt::LeftButton); }
+
+// Runs the run loop for ms milliseconds.
+void RunFor(int ms) {
+    LoopGuard safety;
+    QTimer::singleShot(ms, [] { QTest::mouseClick(Button(PANEL_BTNStop), Qt::LeftButton); });
+    QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);  // returns when the loop ends
+}
 }  // namespace
 
 class ParametersSimTest : public QObject {
@@ -177,12 +185,53 @@ private slots:
         QCOMPARE(int(tVal), 512);
     }
 
+    // The reset carries the RAM set as the Get before it read it; a set of
+    // sixteen 0 words would ask for the video line instead (512 bytes, the
+    // first 36 taken for an answer frame), so word 0 then carries 1. Either
+    // way the sensor starts its analog maximum anew: the frames after the
+    // reset alone make it.
+    void resetOfTheAnalogOutput_data() {
+        QTest::addColumn<bool>("zeroSet");
+        QTest::addColumn<QList<int>>("sent");
+        QList<int> factory;
+        for (quint16 w : protocol::kFactoryParameters) factory << w;
+        QTest::newRow("factory set") << false << factory;
+        QTest::newRow("all words 0") << true << QList<int>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    }
     void resetOfTheAnalogOutput() {
-        QVERIFY(startSim({"--verbose"}));
+        QFETCH(bool, zeroSet);
+        QFETCH(QList<int>, sent);
+        QVERIFY(startSim({"--drift", "0", "--noise", "0", "--diameter", "200", "--verbose"}));
+        RunFor(300);  // the factory set measures the right edge, about pixel 612
+        QVERIFY2(anaMax > 500, qPrintable(QString::number(anaMax)));
+        if (zeroSet) {
+            std::fill(std::begin(pp), std::end(pp), 0);
+            WriteFrame(protocol::kWriteRam);
+        }
+        QTest::mouseClick(Button(PANEL_BTNGet), Qt::LeftButton);
+        QCOMPARE(StatusText(), kGetOk);
+        QCOMPARE(std::count(std::begin(pp), std::end(pp), 0) == PNUM, zeroSet);
+        QByteArray log = sim->process().readAllStandardError();
+
         QTest::mouseClick(Button(PANEL_ButtonReset), Qt::LeftButton);
         QCOMPARE(StatusText(), kResetOk);
-        QByteArray log;
-        QTRY_VERIFY((log += sim->process().readAllStandardError()).contains("analog max/min reset"));
+        QTRY_VERIFY((log += sim->process().readAllStandardError()).contains("tx command 11 analog max/min reset"));
+        QTest::qWait(100);  // room for bytes that would follow the frame
+        log += sim->process().readAllStandardError();
+        QVERIFY2(!log.contains("video line"), log.constData());
+        QCOMPARE(GetInQLen(com), 0);
+        QList<QList<int>> resets;
+        for (const QByteArray &line : log.split('\n'))
+            if (const int at = line.indexOf("rx command 11 words "); at >= 0) {
+                QList<int> words;
+                for (const QByteArray &w : line.mid(at + 20).trimmed().split(' ')) words << w.toInt();
+                resets << words;
+            }
+        QCOMPARE(resets, QList<QList<int>>{sent});
+
+        RunFor(300);
+        QVERIFY((Mvalue > 0) != zeroSet);  // the all-0 set finds no edge
+        QCOMPARE(int(anaMax), int(Mvalue) * protocol::kAnalogFullScale / 1024);  // the sensor's 1024 pixels
     }
 
     // A sensor that never answers: each command ends with its own text, and

@@ -14,7 +14,11 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QtTest>
 
 #include <tuple>
@@ -110,7 +114,7 @@ private slots:
             "COM port", "Para II", "RAM", "EEPROM", "File", "Get", "Send", "Power", "RS-232 mode", "Polarity",
             "Evaluation mode", "Evaluation hardware", "Video threshold", "Setpoint [pixel]", "Tolerance [pixel]",
             "Left edge limit [pixel]", "Right edge limit [pixel]", "Teach setpoint", "Reset analog max/min",
-            "Analog mode", "Run", "Stop", "Video", "Record", "Frames recorded", "Zoom", "Status"};
+            "Analog mode", "Run", "Stop", "Video", "Record", "Zoom", "Status"};
         QWidget *first = GetCtrlWidget(pHandle, PANEL_DropDCom);
         QVERIFY(Focus(first));
         QStringList seen;
@@ -250,6 +254,7 @@ private slots:
         QTest::newRow("left edge") << false << int(PANEL_NUMLedge) << "Left edge" << 367.0 << "367";
         QTest::newRow("right edge") << false << int(PANEL_NUMRedge) << "Right edge" << 1101.0 << "1101";
         QTest::newRow("analog max") << false << int(PANEL_NUMAnaMax) << "Analog max" << 65535.0 << "65535";
+        QTest::newRow("frames recorded") << false << int(PANEL_RecordCount) << "Frames recorded" << 123456.0 << "123456";
         QTest::newRow("object 1 pixel") << true << int(POPUP_NUMObj1Pixel) << "Object 1 [pixel]" << 250.0 << "250";
         QTest::newRow("fitted slope") << true << int(POPUP_NUMFitSlope) << QString::fromUtf8("Fitted slope [µm/pixel]") << 28.51234 << "28.5123";
     }
@@ -270,6 +275,50 @@ private slots:
         QCOMPARE(face->valueInterface()->currentValue().toDouble(), shown.toDouble());
         QCOMPARE(int(g_changes.size()), 1);
         QCOMPARE(g_changes[0].second, shown.toDouble());
+    }
+
+    // A long device path shows whole: the open list is as wide as its
+    // longest entry, which the box alone is not; every entry and the box
+    // (after its choice) carry their whole text as tooltip, which screen
+    // readers read as the box's description.
+    void portSelectorShowsWholePaths_data() {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("list in a popup (Fusion)") << "Fusion";
+        QTest::newRow("list below the box (Windows)") << "Windows";
+    }
+    void portSelectorShowsWholePaths() {
+        QFETCH(QString, style);
+        const QString styleBefore = QApplication::style()->name();
+        QApplication::setStyle(style);
+        const auto restore = qScopeGuard([styleBefore] { QApplication::setStyle(styleBefore); });
+        QCOMPARE(QApplication::style()->name().toLower(), style.toLower());
+        const QString longPath = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+        const QStringList paths = {"/dev/ttyS0", longPath};
+        UsePorts(paths);
+        auto *box = qobject_cast<QComboBox *>(GetCtrlWidget(pHandle, PANEL_DropDCom));
+        QVERIFY(box);
+        QVERIFY(Focus(box));
+        QTest::keyClick(box, Qt::Key_F4);  // opens the list, which reads the ports anew
+        QAbstractItemView *list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(box->count(), paths.size());
+        const QFontMetrics metrics = list->fontMetrics();
+        for (int i = 0; i < box->count(); ++i) {
+            const QString text = box->itemText(i);
+            QVERIFY2(text.endsWith(paths[i]), qPrintable(text));
+            QCOMPARE(box->itemData(i, Qt::ToolTipRole).toString(), text);
+            QVERIFY2(list->viewport()->width() >= metrics.horizontalAdvance(text),
+                     qPrintable(QString("%1 < %2").arg(list->viewport()->width()).arg(metrics.horizontalAdvance(text))));
+        }
+        QVERIFY(box->width() < metrics.horizontalAdvance(box->itemText(1)));  // the box alone would cut it
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
+
+        for (int port : {2, 1}) {
+            QCOMPARE(SetCtrlVal(pHandle, PANEL_DropDCom, port), 0);
+            QCOMPARE(box->toolTip(), box->itemText(port - 1));
+            QCOMPARE(Face(pHandle, PANEL_DropDCom)->text(QAccessible::Description), box->itemText(port - 1));
+        }
     }
 
     void statusBoxAndGraphsForScreenReaders() {
