@@ -6,6 +6,7 @@
 #include "link/firmware_info.h"
 #include "link/frame.h"
 #include "link/hardware_info.h"
+#include "link/parameter_transfer.h"
 #include "link/polled_exchange.h"
 #include "link/request_exchange.h"
 #include "link/serial_link.h"

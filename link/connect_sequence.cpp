@@ -6,10 +6,6 @@
 
 namespace ravor {
 
-namespace {
-constexpr double kStepPause = 0.2;
-}  // namespace
-
 ConnectOutcome ConnectSequence(AfterHardware afterHardware, ShowText show) {
     // A port change inside one of the waits runs a sequence of its own on
     // the new port; this one then stops, leaving that outcome.

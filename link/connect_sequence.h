@@ -9,6 +9,10 @@
 
 namespace ravor {
 
+// The plain pause before each step, which gives the sensor time for the
+// last one.
+constexpr double kStepPause = 0.2;
+
 struct ConnectOutcome {
     bool superseded = false;  // a port change inside a wait runs a sequence of its own
     FirmwareOutcome firmware;

@@ -3,8 +3,12 @@
 #pragma once
 
 #include "link/frame.h"
+#include "link/request_exchange.h"
+#include "link/step_outcome.h"
 #include "link/protocol.h"
 #include "link/video_blocks.h"
+
+#include <functional>
 
 namespace ravor {
 
@@ -55,7 +59,13 @@ const double *VideoPositions();
 // leaves a plain copy.
 void RefreshShiftedPositions();
 
-// Run loop.
+// Run frames one after another, each handed to frameTaken once copied into
+// the live variables (and recorded), until stop_flag is set (kStopped) or an
+// answer does not come in time (kTimedOut, after "Timeout RS232-Line!").
+// "Line Ok!" once the first request is out. The line is quiet and flushed
+// when it returns.
+ExchangeOutcome RunFrames(const std::function<void()> &frameTaken, ShowText show);
+// Run loop: RunFrames drawn on the bar graph and the strip chart.
 void PushRUN();
 // True while a live loop runs, also in the moment between Stop and the loop
 // noticing it, when stop_flag is 1 already.

@@ -8,6 +8,7 @@
 #include "link/serial_link.h"
 #include "live/gui.h"
 #include "live/line_file.h"
+#include "live/record_line.h"
 #include "platform/file_select.h"
 #include "platform/userint.h"
 #include "panels/panel_ids.h"
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <iterator>
 #include <string>
 
 namespace ravor {
@@ -27,31 +27,6 @@ namespace ravor {
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kCountEvery = std::chrono::milliseconds(250);
-
-// After the time, one column a live value in the order of the run frame's
-// words (the micrometre value, words 3 and 4, in one), each titled with its
-// unit; a word the sensor gives no unit is written as it came ([word]).
-struct Column {
-    protocol::RunFrameWord word;
-    const char *title;
-};
-constexpr Column kColumns[] = {
-    {protocol::kLeftEdge, "Ledge [pixel]"},   {protocol::kRightEdge, "Redge [pixel]"},
-    {protocol::kMeasuredPixels, "Mvalue [pixel]"}, {protocol::kMicrometresLow, "umValue [µm]"},
-    {protocol::kRunSetpoint, "tVal [pixel]"}, {protocol::kRunTolerance, "tTol [pixel]"},
-    {protocol::kEdgeCount, "edcnt [edges]"},  {protocol::kMeasureStart, "mvstart [word]"},
-    {protocol::kMeasureEnd, "mvend [word]"},  {protocol::kPixelDelta, "pixdelta [word]"},
-    {protocol::kAnalogMax, "anaMax [word]"},  {protocol::kAnalogMin, "anaMin [word]"},
-    {protocol::kInput0, "in0 [word]"},
-};
-static_assert(std::size(kColumns) == protocol::kRunFrameWords - 1, "every run-frame word has its column");
-
-// The file is UTF-8.
-std::string Header() {
-    std::string header = "time,seconds [s]";
-    for (const Column &column : kColumns) header = header + "," + column.title;
-    return header + "\n";
-}
 
 struct Recording {
     LineFile file;
@@ -64,32 +39,6 @@ std::string lastFolder;  // of the last file chosen
 void ShowCount() {
     SetCtrlVal(pHandle, PANEL_RecordCount, recording.lines);
     recording.countShown = Clock::now();
-}
-
-// Wall-clock time (ISO 8601, local, with milliseconds and offset), seconds
-// since the start, then the live variables. Returns the length, "\n" included.
-int FormatLine(char *out, std::size_t size) {
-    timespec wall{};
-    clock_gettime(CLOCK_REALTIME, &wall);
-    std::tm local{};
-    localtime_r(&wall.tv_sec, &local);
-    char date[32];
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    const long offset = local.tm_gmtoff;
-    const long minutes = (offset < 0 ? -offset : offset) / 60;
-    const double seconds = std::chrono::duration<double>(Clock::now() - recording.start).count();
-    int length = std::snprintf(out, size, "%s.%03ld%c%02ld:%02ld,%.3f", date, wall.tv_nsec / 1000000,
-                               offset < 0 ? '-' : '+', minutes / 60, minutes % 60, seconds);
-    for (const Column &column : kColumns) {
-        if (length < 0 || static_cast<std::size_t>(length) >= size) return length;
-        const int n = std::snprintf(out + length, size - static_cast<std::size_t>(length), ",%u",
-                                    LiveValue(column.word));
-        if (n < 0) return n;
-        length += n;
-    }
-    if (length < 0 || static_cast<std::size_t>(length) >= size) return length;
-    const int n = std::snprintf(out + length, size - static_cast<std::size_t>(length), "\n");
-    return n < 0 ? n : length + n;
 }
 
 std::string ProposedName() {
@@ -132,7 +81,7 @@ void StartRecording(int panel, int control) {
 
     // A file-size limit then fails the write (EFBIG) instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (const std::string why = recording.file.open(path, Header()); !why.empty()) {
+    if (const std::string why = recording.file.open(path, RecordHeader()); !why.empty()) {
         Refuse(panel, control, why);
         return;
     }
@@ -163,9 +112,9 @@ void RecordRunFrame() {
     // rx_flag: the answer to the last request is in. Without it (a video
     // pass after a time-out) the copy holds the frame before once more.
     if (!recording.file.isOpen() || rx_flag != 1) return;
-    char line[256];
-    const int size = FormatLine(line, sizeof line);
-    if (size <= 0 || static_cast<std::size_t>(size) >= sizeof line) return;  // never: the widest line has under 130 characters
+    char line[kRecordLineMax];
+    const int size = FormatRecordLine(line, sizeof line, recording.start);
+    if (size <= 0 || static_cast<std::size_t>(size) >= sizeof line) return;  // never: kRecordLineMax
     if (const int error = recording.file.append(line, static_cast<std::size_t>(size))) {
         FinishRecording(ErrorText(error));
         return;

@@ -41,33 +41,31 @@ void ShowLiveView(int shown, int hidden) {
     SelectTarget(RAM);  // from now on the parameter target shown is the sensor's RAM
 }
 
-void PushRUN() {
-    const LiveLoopScope scope;
-    ShowLiveView(PANEL_STRIPCHART, PANEL_VIDEOGRAPH);
-
+ExchangeOutcome RunFrames(const std::function<void()> &frameTaken, ShowText show) {
     // Cleared before the first request: a Stop while it waits for the line
     // (a stray answer settling) is kept.
     stop_flag = 0;
     RequestRunFrame();
-    if (nBytesW == protocol::kFrameBytes) ShowStatusText("Line Ok!");
+    if (nBytesW == protocol::kFrameBytes) Show(show, "Line Ok!");
     graphrefresh = 0;
 
+    ExchangeOutcome end = kStopped;
     while (stop_flag == 0) {
         // Stop and the other controls run inside the wait.
         const ExchangeOutcome outcome = AwaitAnswerFrame({TIMEOUT, true, &stop_flag});
         if (outcome == kTimedOut) {
-            ShowStatusText("Timeout RS232-Line!");
+            Show(show, "Timeout RS232-Line!");
             stop_flag = 1;
+            end = kTimedOut;
             break;
         }
         if (outcome == kStopped || stop_flag != 0) break;
-        // A frame has come: draw it first, then ask for the next one.
+        // A frame has come: take it first, then ask for the next one.
         // Superseded: a request of its own ran inside the wait (teach,
         // reset); what came in was its answer, not a run frame.
         if (outcome == kAnswered) {
             CopyRunFrame(kRunLoopWords);
-            PlotVIDEOBarGraph();
-            PlotRAWGraph();
+            if (frameTaken) frameTaken();
         }
         graphrefresh = 0;
         RequestRunFrame();
@@ -78,6 +76,18 @@ void PushRUN() {
     rx_flag = 0;
     FlushQueues();
     graphrefresh = 0;
+    return end;
+}
+
+void PushRUN() {
+    const LiveLoopScope scope;
+    ShowLiveView(PANEL_STRIPCHART, PANEL_VIDEOGRAPH);
+    RunFrames(
+        [] {
+            PlotVIDEOBarGraph();
+            PlotRAWGraph();
+        },
+        ShowStatusText);
     DimLockedControls(0);
 }
 

@@ -1,6 +1,7 @@
 // Parameter files: the sixteen words of the set as unsigned decimal numbers,
 // in the order of the parameter block.
 #include "link/com232.h"
+#include "parameters/parameter_file_format.h"
 #include "parameters/parameters.h"
 #include "platform/file_io.h"
 #include "platform/file_select.h"
@@ -16,7 +17,6 @@ namespace ravor {
 namespace {
 constexpr const char *kProposedName = "CVRApara.dat";
 constexpr const char *kFilter = "*.dat";
-constexpr int kFieldWidth = 5;
 
 // One status line: what failed and why.
 void ReportFileFailure(const char *what, const char *why) {
@@ -50,7 +50,7 @@ void SendParaToFile() {
     CopyVarsToPP();
     unsigned int numbers[PNUM];
     for (int i = 0; i < PNUM; ++i) numbers[i] = pp[i];  // widened, no sign to extend
-    const int result = ArrayToFile(file_name, numbers, PNUM, kFieldWidth);
+    const int result = ArrayToFile(file_name, numbers, PNUM, kParameterFieldWidth);
     // Success keeps "Transmit..." in the status box.
     if (result < 0) ReportFileFailure("File not saved", FileErrorText(result));
 }
@@ -63,7 +63,7 @@ void ReadParaFromFile() {
         ReportFileFailure("File not loaded", FileErrorText(result));  // the set stays as it was
         return;
     }
-    for (int i = 0; i < PNUM; ++i) pp[i] = static_cast<unsigned short>(numbers[i] & 0xFFFF);
+    for (int i = 0; i < PNUM; ++i) pp[i] = static_cast<unsigned short>(numbers[i] & kParameterWordMax);
     CopyPPtoVars();
 }
 

@@ -10,15 +10,10 @@ namespace ravor {
 
 void PushGET(int where) {
     if (where != DATFILE) {
-        // The request carries the variables as they stand. Refused while
-        // another request waits: a double click, or Get during Teach, would
-        // take the other's answer.
-        if (!WriteCommandRequest(where == EEPROM ? protocol::kReadEeprom : protocol::kReadRam, CopyVarsToPP))
-            return;
-        if (nBytesW == protocol::kFrameBytes) ShowStatusText("Waiting for parameter-frame ...");
-        switch (AwaitAnswerFrame({TIMEOUT, true})) {
+        // Refused while another request waits: a double click, or Get
+        // during Teach, would take the other's answer.
+        switch (ReadParameterSet(where == EEPROM ? SetStore::kEeprom : SetStore::kRam, ShowStatusText).exchange) {
             case kAnswered:
-                GetRxBuf(PNUM);
                 CopyPPtoVars();
                 SetStatus("Parameter-frame received! - Line Ok!");
                 break;
@@ -26,7 +21,7 @@ void PushGET(int where) {
                 SetStatus("Timeout-RS-232...");  // the panel returns to the variables' values
                 break;
             default:
-                return;  // superseded: a port change took the line and shows its own outcome
+                return;  // refused, or superseded: a port change took the line and shows its own outcome
         }
     }
     SetPanelValues();
@@ -53,10 +48,10 @@ int CC_BTNSend(int, int, int event, void *, int, int) {
         if (ParameterFileDialog(kSaveDialog) > 0) SendParaToFile();
         return 0;  // a cancelled dialog leaves "Transmit..."
     }
-    sync = protocol::kRequestSync;
     GetPanelValues();
-    CopyVarsToPP();
-    WriteFrame(target == EEPROM ? protocol::kWriteEeprom : protocol::kWriteRam);
+    unsigned short words[PNUM];
+    for (int word = 0; word < PNUM; ++word) words[word] = ParameterVariable(word);
+    WriteParameterSet(target == EEPROM ? SetStore::kEeprom : SetStore::kRam, words);
     if (nBytesW == protocol::kFrameBytes) ShowStatusText("Line Ok!");
     return 0;
 }

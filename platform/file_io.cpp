@@ -31,13 +31,19 @@ int ParseToken(const char *begin, const char *end, unsigned int *value) {
 }
 }  // namespace
 
+QByteArray ArrayToText(const unsigned int *values, int count, int fieldWidth) {
+    QByteArray text;
+    if (count > 0 && !values) return text;
+    fieldWidth = std::clamp(fieldWidth, 0, kMaxFieldWidth);
+    for (int i = 0; i < count; ++i) text += QByteArray::number(values[i]).rightJustified(fieldWidth, ' ') + '\n';
+    return text;
+}
+
 int ArrayToFile(const char *fileName, const unsigned int *values, int count, int fieldWidth) {
     if (!fileName || !*fileName || count < 0 || (count > 0 && !values) || fieldWidth < 0 ||
         fieldWidth > kMaxFieldWidth)
         return kFileBadArgument;
-    QByteArray text;
-    for (int i = 0; i < count; ++i) text += QByteArray::number(values[i]).rightJustified(fieldWidth, ' ') + '\n';
-    switch (WriteWholeFile(QString::fromLocal8Bit(fileName), text)) {
+    switch (WriteWholeFile(QString::fromLocal8Bit(fileName), ArrayToText(values, count, fieldWidth))) {
         case WholeFileResult::CannotCreate: return kFileCannotOpen;
         case WholeFileResult::CannotWrite: return kFileCannotWrite;
         case WholeFileResult::Written: break;

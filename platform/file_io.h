@@ -1,6 +1,8 @@
 // Arrays of unsigned numbers in text files, one number a line.
 #pragma once
 
+#include <QByteArray>
+
 #include <cstddef>
 
 // Errors (all negative).
@@ -15,6 +17,9 @@ enum {
     kFileTooLarge = -8,
     kFileBadArgument = -9,
 };
+
+// The text ArrayToFile writes (fieldWidth cut to 0..64).
+QByteArray ArrayToText(const unsigned int *values, int count, int fieldWidth);
 
 // Writes count unsigned 32-bit values as decimal text, one per line ("\n"),
 // each right-aligned in a field of fieldWidth characters (0..64; wider

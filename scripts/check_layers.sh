@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Fails on any #include against the order of the program's folders, lowest
 # first:
-#   platform <- panels, link <- live <- parameters, calibration <- shell
+#   platform <- panels, link <- live <- parameters, calibration <- cli <- shell
 # A folder includes only itself and the folders it is allowed below.
 # panels (the panels' ids, handles and status box) and link (the sensor
 # link, which knows no panel) do not include each other; parameters and
-# calibration neither. The simulated sensor shares only the wire's plain
+# calibration neither. cli (the commands, which run without a window) does
+# not include panels. The simulated sensor shares only the wire's plain
 # C++ headers of link/. The generated program_info.h is everyone's.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -17,10 +18,11 @@ declare -A allowed=(
   [live]="live link panels platform"
   [parameters]="parameters live link panels platform"
   [calibration]="calibration live link panels platform"
-  [shell]="shell calibration parameters live link panels platform"
+  [cli]="cli parameters live link platform"
+  [shell]="shell cli calibration parameters live link panels platform"
   [sim]="sim link/protocol.h link/frame_codec.h"
 )
-ours="platform|panels|link|live|parameters|calibration|shell|sim|tests|bench|fuzz"
+ours="platform|panels|link|live|parameters|calibration|cli|shell|sim|tests|bench|fuzz"
 
 bad=0
 for folder in "${!allowed[@]}"; do

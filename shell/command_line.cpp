@@ -25,7 +25,10 @@ int Fail(const QString &message) {
 // which does not exist yet: its usage line is written here.
 QString HelpText(const QCommandLineParser &parser) {
     const QString text = parser.helpText();
-    return QStringLiteral("Usage: %1 [options]\n").arg(kProgram) + text.mid(text.indexOf(QLatin1Char('\n')) + 1);
+    return QStringLiteral("Usage: %1 [options]\n       %1 info|get|send|record [options]   (a command without "
+                          "the window: %1 COMMAND --help)\n")
+               .arg(kProgram) +
+           text.mid(text.indexOf(QLatin1Char('\n')) + 1);
 }
 
 // A port number as the COM-port selector numbers them: 1 to kComMaxPort,

@@ -1,13 +1,13 @@
 // The program's command line: --port, --trace, --help and --version.
 #pragma once
 
+#include "cli/exit_codes.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace ravor {
-
-constexpr int kExitBadArguments = 2;
 
 struct CommandLine {
     int port = 0;       // --port: the port opened at start; 0 keeps the default

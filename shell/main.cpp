@@ -1,3 +1,10 @@
+#include "cli/command_request.h"
+#include "cli/run_command.h"
 #include "shell/RUZUROZezud20.h"
 
-int main(int argc, char **argv) { return ravor::WinMain(argc, argv); }
+// A command word first runs that command without a window; otherwise the
+// window opens.
+int main(int argc, char **argv) {
+    if (argc > 1 && ravor::cli::IsCommandWord(argv[1])) return ravor::cli::RunCommand(argc, argv);
+    return ravor::WinMain(argc, argv);
+}

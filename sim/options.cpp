@@ -140,6 +140,7 @@ ParseOutcome ParseOptions(int argc, const char *const *argv, Options &o, std::st
         std::string arg = argv[i] ? argv[i] : "";
         if (arg == "--help" || arg == "-h") return ParseOutcome::kHelp;
         if (arg == "--unpaced") { o.paced = false; continue; }
+        if (arg == "--keep-set") { o.keepSet = true; continue; }
         if (arg == "--verbose") { o.verbose = true; continue; }
         std::string value;
         bool inlineValue = false;
@@ -254,6 +255,8 @@ Calibration (command 12): sub-code 1 starts calibration mode, in which run
   carries the current slope and intercept words in words 0 and 1.
 
 Faults (for testing the program):
+  --keep-set           take the write frames (commands 1 and 3) without keeping
+                       their words, as a write-protected sensor would
   --mute LIST          never answer these command codes (comma list, or all);
                        the command still takes effect. --mute all is a dead
                        line: the requests are taken off it, nothing answers

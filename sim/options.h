@@ -22,6 +22,7 @@ struct Options {
     bool eepromGiven = false;
 
     // Faults.
+    bool keepSet = false;     // --keep-set: write frames are taken, their words not kept
     bool muteAll = false;
     std::set<unsigned> mute;
     int echoSync = -1;        // -1: 0x00AA

@@ -91,6 +91,9 @@ Reply Sensor::Handle(const unsigned char (&request)[protocol::kFrameBytes], doub
     frame::DecodeWords(request, words.data(), protocol::kDataWords);
     Reply reply;
 
+    if ((command == kWriteRam || command == kWriteEeprom) && options_.keepSet)
+        return {{}, Describe(command, "set not kept (--keep-set)")};
+
     switch (command) {
     case kWriteRam:
         ram_ = words;

@@ -1,0 +1,61 @@
+#include "live/record_line.h"
+
+#include "live/gui.h"
+
+#include <cstdio>
+#include <ctime>
+#include <iterator>
+
+namespace ravor {
+
+namespace {
+// After the time, one column a live value in the order of the run frame's
+// words (the micrometre value, words 3 and 4, in one), each titled with its
+// unit; a word the sensor gives no unit is written as it came ([word]).
+struct Column {
+    protocol::RunFrameWord word;
+    const char *title;
+};
+constexpr Column kColumns[] = {
+    {protocol::kLeftEdge, "Ledge [pixel]"},   {protocol::kRightEdge, "Redge [pixel]"},
+    {protocol::kMeasuredPixels, "Mvalue [pixel]"}, {protocol::kMicrometresLow, "umValue [µm]"},
+    {protocol::kRunSetpoint, "tVal [pixel]"}, {protocol::kRunTolerance, "tTol [pixel]"},
+    {protocol::kEdgeCount, "edcnt [edges]"},  {protocol::kMeasureStart, "mvstart [word]"},
+    {protocol::kMeasureEnd, "mvend [word]"},  {protocol::kPixelDelta, "pixdelta [word]"},
+    {protocol::kAnalogMax, "anaMax [word]"},  {protocol::kAnalogMin, "anaMin [word]"},
+    {protocol::kInput0, "in0 [word]"},
+};
+static_assert(std::size(kColumns) == protocol::kRunFrameWords - 1, "every run-frame word has its column");
+}  // namespace
+
+std::string RecordHeader() {
+    std::string header = "time,seconds [s]";
+    for (const Column &column : kColumns) header = header + "," + column.title;
+    return header + "\n";
+}
+
+int FormatRecordLine(char *out, std::size_t size, std::chrono::steady_clock::time_point start) {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    std::tm local{};
+    localtime_r(&wall.tv_sec, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    const long offset = local.tm_gmtoff;
+    const long minutes = (offset < 0 ? -offset : offset) / 60;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    int length = std::snprintf(out, size, "%s.%03ld%c%02ld:%02ld,%.3f", date, wall.tv_nsec / 1000000,
+                               offset < 0 ? '-' : '+', minutes / 60, minutes % 60, seconds);
+    for (const Column &column : kColumns) {
+        if (length < 0 || static_cast<std::size_t>(length) >= size) return length;
+        const int n = std::snprintf(out + length, size - static_cast<std::size_t>(length), ",%u",
+                                    LiveValue(column.word));
+        if (n < 0) return n;
+        length += n;
+    }
+    if (length < 0 || static_cast<std::size_t>(length) >= size) return length;
+    const int n = std::snprintf(out + length, size - static_cast<std::size_t>(length), "\n");
+    return n < 0 ? n : length + n;
+}
+
+}  // namespace ravor

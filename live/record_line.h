@@ -1,0 +1,25 @@
+// The Record CSV file: its header and one line a run frame, with the wall
+// time, the seconds since the recording began and the live variables. The
+// file is UTF-8.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace ravor {
+
+// The header line, "\n" included.
+std::string RecordHeader();
+
+// The line of the run frame last copied into the live variables, into out
+// (zero-terminated): wall-clock time (ISO 8601, local, with milliseconds and
+// offset), seconds since `start`, then the live variables. Returns the
+// length, "\n" included; negative, or size or more, when it did not fit.
+int FormatRecordLine(char *out, std::size_t size, std::chrono::steady_clock::time_point start);
+
+// Longer than any line FormatRecordLine writes (the widest has under 130
+// characters).
+constexpr std::size_t kRecordLineMax = 256;
+
+}  // namespace ravor
