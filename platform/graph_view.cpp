@@ -7,23 +7,10 @@
 namespace {
 QColor Rgb(int color) { return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
 
-const QColor kViewportColor(0xFB, 0xFB, 0xFB);
-
-// The plot's background as the first thing its lowest paint buffer holds:
-// that buffer then covers every pixel, so a paint copies it instead of
-// blending it over a background filled first.
-class ViewportFill : public QCPLayerable {
-public:
-    ViewportFill(QCustomPlot *plot, const QString &layer) : QCPLayerable(plot, layer) {}
-
-protected:
-    void applyDefaultAntialiasingHint(QCPPainter *painter) const override { painter->setAntialiasing(false); }
-    void draw(QCPPainter *painter) override { painter->fillRect(mParentPlot->viewport(), kViewportColor); }
-};
 }  // namespace
 
 PlotView::PlotView(QWidget *parent) : QCustomPlot(parent) {
-    setBackground(kViewportColor);  // for pictures drawn without the paint buffers
+    setBackground(QColor(0xFB, 0xFB, 0xFB));
     axisRect()->setBackground(Qt::white);
     for (QCPAxis *a : {xAxis, yAxis}) {
         a->grid()->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 0, Qt::DotLine));
@@ -40,25 +27,10 @@ PlotView::PlotView(QWidget *parent) : QCustomPlot(parent) {
     layer("main")->setMode(QCPLayer::lmBuffered);
     layer("overlay")->setMode(QCPLayer::lmLogical);
     for (const char *below : {"axes", "legend", "overlay"}) moveLayer(layer(below), layer("main"), limBelow);
-    addLayer(QStringLiteral("viewport"), layer("background"), limBelow);
-    new ViewportFill(this, QStringLiteral("viewport"));  // owned by the plot
 }
 
-// As QCustomPlot paints, but the lowest buffer, opaque, is copied rather
-// than blended, and no background is filled beneath it: a copy and one
-// blend a paint instead of a fill and two blends.
 void PlotView::paintEvent(QPaintEvent *event) {
-    if (mPaintBuffers.isEmpty()) {
-        QCustomPlot::paintEvent(event);
-    } else {
-        QCPPainter painter(this);
-        if (painter.isActive()) {
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            mPaintBuffers.first()->draw(&painter);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            for (qsizetype i = 1; i < mPaintBuffers.size(); ++i) mPaintBuffers.at(i)->draw(&painter);
-        }
-    }
+    QCustomPlot::paintEvent(event);
     if (!hasFocus()) return;
     QPainter painter(this);
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
