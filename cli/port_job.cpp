@@ -232,6 +232,7 @@ PortOutcome Record(const CommandRequest &request, const QString &portName) {
     Progress progress(portName);
     QTimer end;
     end.setSingleShot(true);
+    end.setTimerType(Qt::PreciseTimer);  // a coarse timer may end 5 % early
     QObject::connect(&end, &QTimer::timeout, [] { stop_flag = 1; });
     end.start(static_cast<int>(request.seconds * 1000.0));
     if (InterruptCame()) return Interrupted();  // RunFrames clears stop_flag

@@ -214,7 +214,7 @@ private slots:
     }
 
     // Every run frame a whole line of the Record CSV, as many lines as the
-    // JSON says frames.
+    // JSON says frames, for no less than the seconds asked for.
     void recordForSomeSeconds() {
         const Finished run = Run({"record", "-o", dir.filePath("rec-%p.csv"), "--seconds", "1.5", "--json"});
         QCOMPARE(run.exitCode, 0);
@@ -223,6 +223,7 @@ private slots:
         int frames = 0;
         CheckWholeRecording(ReadAll(dir.filePath("rec-1.csv")), &frames);
         QCOMPARE(port["frames"].toInt(), frames);
+        QVERIFY2(port["seconds"].toDouble() >= 1.5, qPrintable(QString::number(port["seconds"].toDouble())));
         QVERIFY2(frames >= 10, qPrintable(QString::number(frames)));  // 40 at the line rate
     }
 
