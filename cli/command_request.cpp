@@ -22,15 +22,15 @@ struct CommandWord {
     const char *description;
 };
 constexpr CommandWord kCommandWords[] = {
-    {"info", Command::kInfo, "info [--port LIST] [--json]",
+    {"info", Command::kInfo, "info [--port LIST] [--json] [--trace FILE]",
      "Reads each sensor's hardware description and firmware text."},
-    {"get", Command::kGet, "get --from ram|eeprom [--port LIST] [-o FILE] [--json]",
+    {"get", Command::kGet, "get --from ram|eeprom [--port LIST] [-o FILE] [--json] [--trace FILE]",
      "Reads the parameter set from the sensor's RAM or EEPROM into a parameter file (standard output "
      "without -o)."},
-    {"send", Command::kSend, "send --to ram|eeprom FILE [--port LIST] [--json]",
+    {"send", Command::kSend, "send --to ram|eeprom FILE [--port LIST] [--json] [--trace FILE]",
      "Writes the parameter set of FILE to the sensor's RAM or EEPROM, reads it back from there and "
      "compares it word by word."},
-    {"record", Command::kRecord, "record -o FILE.csv --seconds S [--port LIST] [--json]",
+    {"record", Command::kRecord, "record -o FILE.csv --seconds S [--port LIST] [--json] [--trace FILE]",
      "Runs the measurement for S seconds and records every run frame into the CSV file (appended to "
      "a recording of the same columns)."},
 };
@@ -44,8 +44,8 @@ int Fail(const QString &message) {
 }
 
 std::optional<SetStore> StoreNamed(const QString &name) {
-    if (name == QLatin1String("ram")) return SetStore::kRam;
-    if (name == QLatin1String("eeprom")) return SetStore::kEeprom;
+    if (name.compare(QLatin1String("ram"), Qt::CaseInsensitive) == 0) return SetStore::kRam;
+    if (name.compare(QLatin1String("eeprom"), Qt::CaseInsensitive) == 0) return SetStore::kEeprom;
     return std::nullopt;
 }
 

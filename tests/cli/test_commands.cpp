@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(SetOf(ReadAll(dir.filePath("backup-1.dat"))), SetOf(set));
         QVERIFY(!QFile::exists(dir.filePath("backup-2.dat")));
 
-        run = Run({"get", "--from", "ram"});
+        run = Run({"get", "--from", "RAM"});  // as the window names it
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(SetOf(run.out.toLatin1()), SetOf(protocol::kFactoryParameters));
         QCOMPARE(run.err, "port 1: ok: RAM set read\n");
