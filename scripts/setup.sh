@@ -9,6 +9,7 @@ packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-svg-dev libq
           libqcustomplot2.1-qt6 fonts-dejavu-core desktop-file-utils dpkg-dev)
 [ "${RAVOR_WITH_SCREENSHOT_TOOLS:-0}" = 1 ] && packages+=(xvfb xauth imagemagick xdotool)
 [ "${RAVOR_WITH_FUZZ_TOOLS:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
+[ "${RAVOR_WITH_LINT_TOOLS:-0}" = 1 ] && packages+=(lintian)
 
 missing=()
 for p in "${packages[@]}"; do
