@@ -8,6 +8,7 @@
 #include "platform/rs232.h"
 #include "platform/tcp_transport.h"
 #include "platform/userint.h"
+#include "support/blackhole.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -15,10 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 constexpr int kPort = 3;
@@ -146,37 +144,6 @@ double CpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// A loopback port whose connections are never taken: its queue is full, so
-// a new connection's SYN goes unanswered, as at a blackholed address.
-class Blackhole {
-public:
-    Blackhole() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        ::bind(listener_, reinterpret_cast<sockaddr *>(&a), size);
-        ::listen(listener_, 0);
-        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &size);
-        port_ = ntohs(a.sin_port);
-        for (int &filler : fillers_) {
-            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(filler, reinterpret_cast<sockaddr *>(&a), size);
-        }
-        QTest::qWait(100);
-    }
-    ~Blackhole() {
-        for (int fd : fillers_) ::close(fd);
-        ::close(listener_);
-    }
-    QString url() const { return QStringLiteral("socket://127.0.0.1:%1").arg(port_); }
-
-private:
-    int listener_ = -1;
-    int fillers_[2] = {-1, -1};
-    int port_ = 0;
-};
 }  // namespace
 
 class TcpTransportTest : public QObject {
