@@ -5,6 +5,9 @@
 #include "link/request_exchange.h"
 #include "link/stray_bytes.h"
 #include "platform/rs232.h"
+#include "platform/tcp_transport.h"
+
+#include <string>
 
 namespace ravor {
 
@@ -23,6 +26,17 @@ const char *OpenErrorText(int code) {
         case kComCannotOpenPort: return "Cannot open port";
         case kComInvalidParameter: return "Invalid parameter";
         case kComTimeout: return "Timeout";
+        case kComRemoteAddressInvalid: return "Invalid remote port address";
+        case kComRemoteHostNotFound: return "Remote port: host not found";
+        case kComRemoteRefused: return "Remote port refused the connection";
+        case kComRemoteNoAnswer: {
+            static const std::string text =
+                "Remote port not reached within " + std::to_string(kRemoteOpenMs / 1000) + " s";
+            return text.c_str();
+        }
+        case kComRemoteUnreachable: return "Remote port could not be reached";
+        case kComRemoteClosed: return "Remote port closed the connection";
+        case kComRemoteSettingsRefused: return "Remote port did not take the RFC 2217 line settings";
         default: return "RS-232 error!";
     }
 }

@@ -4,9 +4,11 @@
 #include "platform/rs232.h"
 
 #include "platform/com_transport.h"
+#include "platform/port_name.h"
 #include "platform/port_table.h"
 #include "platform/port_trace.h"
 #include "platform/serial_transport.h"
+#include "platform/tcp_transport.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -155,6 +157,13 @@ ComSession *Open(int port) {
 
 int ErrorOf(int port) { return port < 1 || port > kComMaxPort ? kComInvalidPortNumber : kComPortNotOpen; }
 
+// A serial device, or a port on a serial device server named by its URL.
+std::unique_ptr<ComTransport> TransportFor(const QString &device) {
+    if (!IsRemotePortName(device)) return MakeSerialTransport(device);
+    RemotePortAddress address;
+    return ParseRemotePortName(device, &address) ? MakeTcpTransport(address) : nullptr;
+}
+
 }  // namespace
 
 int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits,
@@ -173,11 +182,12 @@ int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, i
     }
 
     CloseCom(port);
-    std::unique_ptr<ComTransport> transport = make ? make() : MakeSerialTransport(device);
-    if (!transport) return kComCannotOpenPort;
+    std::unique_ptr<ComTransport> transport = make ? make() : TransportFor(device);
+    if (!transport) return make ? kComCannotOpenPort : kComRemoteAddressInvalid;
     auto session = std::make_unique<ComSession>(port, std::move(transport));
     const int opened = session->port().open({baudRate, parity, dataBits, stopBits});
     if (opened < 0) return opened;
+    CloseCom(port);  // events ran while a remote port connected: one opened meanwhile gives way
     Sessions()[port] = std::move(session);
     return 0;
 }

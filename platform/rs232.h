@@ -5,7 +5,8 @@
 // returns a negative code on failure, with the codes below.
 #pragma once
 
-// Port numbers run from 1 to this.
+// Port numbers run from 1 to this. A port's device may be a serial device or
+// a port on a serial device server, named by URL (port_name.h).
 constexpr int kComMaxPort = 1000;
 
 enum {
@@ -17,6 +18,15 @@ enum {
     kComCannotOpenPort = -7,
     kComInvalidParameter = -13,
     kComTimeout = -99,
+    // Opening a remote port (tcp_transport.h): codes of this program's own,
+    // clear of the run-time's.
+    kComRemoteAddressInvalid = -301,  // no socket://, tcp:// or rfc2217:// URL to a host and port
+    kComRemoteHostNotFound = -302,
+    kComRemoteRefused = -303,         // nothing listens at that port
+    kComRemoteNoAnswer = -304,        // not connected within the limit
+    kComRemoteUnreachable = -305,     // the network says so
+    kComRemoteClosed = -306,          // the server hung up while the port opened
+    kComRemoteSettingsRefused = -307, // RFC 2217: the line settings not taken
 };
 
 // Event bits of the receive notification. Only the count of waiting bytes is

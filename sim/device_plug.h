@@ -26,6 +26,7 @@ public:
     bool Present() const { return port_.IsOpen(); }
     int Master() const { return port_.Master(); }
     const std::string &DevicePath() const { return port_.SlavePath(); }
+    long LineSpeed() const { return port_.LineSpeed(); }
 
     // How many of an answer's bytes go out: all, or those before the cut
     // when this answer is the one the device hangs up in.

@@ -82,6 +82,7 @@ int main(int argc, char **argv) {
 
     const sim::Nanos startTime = sim::Now();
     std::size_t droppedLogged = 0;
+    long speedLogged = -1;
 
     while (!sim::StopRequested()) {
         if (!device.ReplugIfDue(error)) {
@@ -92,6 +93,12 @@ int main(int argc, char **argv) {
         unsigned char request[protocol::kFrameBytes];
         while (!sim::StopRequested() && device.Present() && reader.Take(sim::Now(), request)) {
             const sim::Nanos received = reader.LastReceivedAt();
+            // What the program (or a device server in front of the device)
+            // set the line to, each time it changes.
+            if (verbose && device.LineSpeed() != speedLogged) {
+                speedLogged = device.LineSpeed();
+                log("line speed " + std::to_string(speedLogged) + " baud");
+            }
             log("rx command " + std::to_string(frame::CommandOf(request)) + " words " +
                 WordsText(request));
             const sim::Reply reply =

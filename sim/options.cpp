@@ -202,7 +202,9 @@ Line:
                        every answer byte leaves at the line rate
   --verbose            log every request and answer on stderr, with the data
                        words of each request and of each answer frame sent
-                       whole
+                       whole, and the baud rate the device is set to ("line
+                       speed N baud", 0 for an unusual one) at the first
+                       request and whenever it changes
 
 Object in the beam (pixels are numbered 1..pixels):
   --pixels N           pixels of the CCD line (16..8192, default 1024)

@@ -15,16 +15,18 @@
 namespace sim {
 
 namespace {
+struct Speed {
+    long baud;
+    speed_t termios;
+};
+constexpr Speed kSpeeds[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},    {9600, B9600},
+                             {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+
 // The termios speed of a line rate; B0 for a rate termios has no speed for.
 constexpr speed_t TermiosSpeed(long baud) {
-    switch (baud) {
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        default: return B0;
-    }
+    for (const Speed &s : kSpeeds)
+        if (s.baud == baud) return s.termios;
+    return B0;
 }
 constexpr speed_t kLineSpeed = TermiosSpeed(protocol::kBaudRate);
 static_assert(kLineSpeed != B0, "the sensor's baud rate has a termios speed");
@@ -73,6 +75,15 @@ bool PtyPort::Open(std::string &error) {
     // written because nobody reads the line is lost, as on a real line.
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     return true;
+}
+
+long PtyPort::LineSpeed() const {
+    termios t{};
+    if (slave_ < 0 || tcgetattr(slave_, &t) != 0) return -1;
+    const speed_t speed = cfgetospeed(&t);
+    for (const Speed &s : kSpeeds)
+        if (s.termios == speed) return s.baud;
+    return 0;
 }
 
 void PtyPort::Close() {

@@ -24,6 +24,11 @@ public:
     int Master() const { return master_; }
     const std::string &SlavePath() const { return slavePath_; }
 
+    // The baud rate the device is set to now (whoever opened it may have
+    // set it: a pseudo-terminal keeps the speed, though it ignores it): 0 for
+    // a speed not in the usual list, -1 without a device.
+    long LineSpeed() const;
+
 private:
     int master_ = -1;
     // Our own descriptor of the slave: while it is open the master never

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -205,7 +206,15 @@ private slots:
             {-4, "Unknown I/0 error"},    {-5, "RS-232 error!"},       {-6, "No serial port found"},
             {-7, "Cannot open port"},     {-8, "RS-232 error!"},       {-12, "RS-232 error!"},
             {-13, "Invalid parameter"},   {-14, "RS-232 error!"},      {-99, "Timeout"},
-            {-100, "RS-232 error!"}};
+            {-100, "RS-232 error!"},
+            {-301, "Invalid remote port address"},
+            {-302, "Remote port: host not found"},
+            {-303, "Remote port refused the connection"},
+            {-304, "Remote port not reached within 3 s"},
+            {-305, "Remote port could not be reached"},
+            {-306, "Remote port closed the connection"},
+            {-307, "Remote port did not take the RFC 2217 line settings"},
+            {-308, "RS-232 error!"}};
         for (const auto &[code, text] : rows) QTest::newRow(text) << code << text;
     }
     void openErrorTexts() {
@@ -221,6 +230,8 @@ private slots:
         QTest::newRow("device missing") << "/nonexistent/tty" << 1 << "No serial port found";
         QTest::newRow("port beyond the table") << "" << 2 << "Invalid port number";
         QTest::newRow("not a serial device") << "regular-file" << 1 << "Cannot open port";
+        QTest::newRow("nothing at a remote port") << "closed-remote-port" << 1 << "Remote port refused the connection";
+        QTest::newRow("remote port URL without port") << "rfc2217://127.0.0.1" << 1 << "Invalid remote port address";
     }
     void openFailuresReachTheStatusBox() {
         QFETCH(QString, device);
@@ -229,6 +240,11 @@ private slots:
         QTemporaryFile file;
         QVERIFY(file.open());
         if (device == "regular-file") device = file.fileName();
+        if (device == "closed-remote-port") {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            device = QString("socket://127.0.0.1:%1").arg(closed.serverPort());
+        }
         if (!device.isEmpty()) UsePorts({device});
         InitRS232(port);
         QVERIFY(ret < 0);

@@ -143,8 +143,9 @@ private slots:
     }
 
     // The fake is reached by its number only: no device name the user can
-    // give leads to it, the port selector's table does not list it, and the
-    // number given back opens the table's device again.
+    // give leads to it (OpenComConfig, PortNumberForName), the port
+    // selector's table does not list it, and the number given back opens
+    // the table's device again.
     void reachedByItsNumberOnly() {
         qputenv("RAVOR_PORTS", "/dev/ravor-no-such-device");
         QCOMPARE(PortTable().size(), std::size_t{1});
@@ -155,6 +156,13 @@ private slots:
         QCOMPARE(Open(), 0);
         QVERIFY(line->isOpen());
         CloseCom(kPort);
+        // A name the user gives finds the table's port, or a new number,
+        // even when the table lists the device under the fake's number.
+        QCOMPARE(PortNumberForName("/dev/ravor-no-such-device"), 1);
+        qputenv("RAVOR_PORTS", "/dev/ravor-1:/dev/ravor-2:/dev/ravor-3:/dev/ravor-4:/dev/ravor-5:/dev/ravor-6:/dev/ravor-7");
+        QCOMPARE(PortNumberForName("/dev/ravor-7"), kPort + 1);
+        QCOMPARE(PortNumberForName("/dev/ravor-new"), kPort + 2);
+        qputenv("RAVOR_PORTS", "/dev/ravor-no-such-device");
         SetMadePort(kPort, {});
         QCOMPARE(Open(), int(kComInvalidPortNumber));  // the table has no port 7
         QVERIFY(!line->isOpen());

@@ -73,6 +73,7 @@ private slots:
     void stopCutsQueuedWorkShort();
     void diagnostics_data();
     void diagnostics();
+    void verboseLogsLineSpeed();
     void badOptions_data();
     void badOptions();
     void helpDocumentsEveryOption();
@@ -403,6 +404,31 @@ void SimFaultsTest::diagnostics() {
     QCOMPARE(count("rx command 10 "), verbose ? 1 : 0);
     QCOMPARE(count("tx command 10 "), verbose ? 1 : 0);
     if (!verbose) QCOMPARE(lines, QList<QByteArray>{QByteArray()});
+}
+
+// Whoever has the device open may set its speed (a device server in front
+// of it does): --verbose logs the speed at the first request and at every
+// request after a change, never for a request at the same speed.
+void SimFaultsTest::verboseLogsLineSpeed() {
+    SimLink link;
+    QVERIFY(link.start({"--verbose"}));
+    auto setSpeed = [&link](speed_t speed) {
+        termios t{};
+        QCOMPARE(tcgetattr(link.fd(), &t), 0);
+        cfsetispeed(&t, speed);
+        cfsetospeed(&t, speed);
+        QCOMPARE(tcsetattr(link.fd(), TCSANOW, &t), 0);
+    };
+    for (const speed_t speed : {B19200, B19200, B9600, B9600, B19200}) {
+        setSpeed(speed);
+        QCOMPARE(link.frameFor(5).size(), kFrame);
+    }
+    link.close();
+    QList<QByteArray> logged;
+    for (const QByteArray &line : link.sim().process().readAllStandardError().split('\n'))
+        if (line.contains("line speed")) logged << line;
+    QCOMPARE(logged, (QList<QByteArray>{"sim: line speed 19200 baud", "sim: line speed 9600 baud",
+                                        "sim: line speed 19200 baud"}));
 }
 
 void SimFaultsTest::badOptions_data() {

@@ -1,0 +1,293 @@
+// Remote ports end to end: the simulated sensor (paced at the line rate)
+// behind Debian's ser2net on loopback, once with a raw TCP accepter and once
+// with an RFC 2217 accepter whose line starts at 9600 baud, the program's
+// port named by URL and driven through its real panels: the connect
+// sequence, Get and Send, the run loop, the server dying mid-run and coming
+// back; and addresses nobody answers at. Without ser2net the tests that need
+// it fail and say so.
+#include "link/com232.h"
+#include "link/hardware_info.h"
+#include "live/gui.h"
+#include "parameters/parameters.h"
+#include "platform/observe.h"
+#include "platform/rs232.h"
+#include "platform/tcp_transport.h"
+#include "platform/userint.h"
+#include "shell/sensor_port.h"
+#include "support/blackhole.h"
+#include "support/loop_guard.h"
+#include "support/panel_fixture.h"
+#include "support/redraw_counter.h"
+#include "support/ser2net_process.h"
+#include "support/sim_process.h"
+#include "support/status_texts.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ravor;
+
+namespace {
+using Accepter = Ser2netProcess::Accepter;
+
+// The line limit: a 36-byte request and its 36-byte answer at 19200 baud, 10 bits a byte.
+constexpr double kFramesPerSecond = 19200.0 / 10 / 72;
+
+void AccepterRows() {
+    QTest::addColumn<int>("accepter");
+    QTest::newRow("raw TCP") << int(Accepter::kRaw);
+    QTest::newRow("RFC 2217") << int(Accepter::kRfc2217);
+}
+
+// Types a value into a numeric box of the main panel and commits it.
+void Type(int control, int value) {
+    auto *box = qobject_cast<QAbstractSpinBox *>(GetCtrlWidget(pHandle, control));
+    QVERIFY(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QString::number(value));
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+void Press(int control) {
+    QTest::mousePress(Button(control), Qt::LeftButton);
+    QTest::mouseRelease(Button(control), Qt::LeftButton);
+}
+
+// Presses Run and Stop after ms unless the loop ends by itself first.
+// Returns the frames drawn.
+int RunFor(int ms) {
+    const LoopGuard safety;
+    RedrawCounter drawn(PANEL_BARGRAPH);
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, [] { Press(PANEL_BTNStop); });
+    stop.start(ms);
+    QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);  // returns when the loop ends
+    return drawn.count;
+}
+
+// The run-frame requests a sensor's log shows.
+int RunRequests(const QByteArray &log) { return int(log.count("rx command 8 ")); }
+
+// The last speed a sensor's log shows, 0 for none.
+int LastLineSpeed(const QByteArray &log) {
+    const QByteArray marker = "line speed ";
+    const qsizetype at = log.lastIndexOf(marker);
+    return at < 0 ? 0 : log.mid(at + marker.size()).split(' ').value(0).toInt();
+}
+}  // namespace
+
+class RemotePortsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY(ShowProgramPanels());
+        QVERIFY(state.isValid());
+    }
+
+    void cleanup() {
+        stop_flag = 1;
+        CloseCom(com);
+        LineChanged();  // nothing of this test's line is awaited any more
+        server.stop();
+        sim.reset();
+        log.clear();
+        QFile::remove(state.filePath("eeprom.dat"));
+    }
+
+    // The connect sequence through the server: link check, hardware
+    // description, RAM set, firmware text. Over RFC 2217 the sensor's line
+    // is set to 19200 baud, where the server starts it at 9600 (as it stays
+    // for a client that does not ask).
+    void connectSequence_data() { AccepterRows(); }
+    void connectSequence() {
+        QFETCH(int, accepter);
+        const QString error = startChain(Accepter(accepter));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        if (Accepter(accepter) == Accepter::kRfc2217) {
+            QTcpSocket plain;
+            plain.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+            QVERIFY(plain.waitForConnected(3000));
+            const QByteArray echo = Bytes({0x00, 0x55, 0x00, 0x05}) + QByteArray(32, '\0');
+            plain.write(echo);
+            QTRY_VERIFY(simLog().contains("rx command 5 "));
+            QCOMPARE(LastLineSpeed(log), 9600);
+            plain.disconnectFromHost();
+            QTest::qWait(300);  // the server lets the device go
+        }
+        StatusTexts shown;
+        QVERIFY(shown.valid());
+        com = 1;
+        InitRS232(com);
+        QCOMPARE(StatusText(), kSimFirmware);
+        QVERIFY2(InOrder(shown.texts, {kEchoOk, kGetWaiting, kGetOk, kFirmwareWaiting, kSimFirmware}),
+                 qPrintable(shown.texts.join(" | ")));
+        QCOMPARE(int(pcbtype), 100);
+        QCOMPARE(int(ccdmaxpixel), 1024);
+        QTRY_VERIFY(simLog().contains("rx command 7 "));
+        QCOMPARE(LastLineSpeed(log), 19200);
+        const QByteArray asked = log.mid(log.indexOf("line speed 19200"));
+        for (const char *request : {"rx command 5 ", "rx command 10 ", "rx command 2 ", "rx command 7 "})
+            QVERIFY2(asked.contains(request), request);
+
+        // The selector shows the port under its URL.
+        auto *selector = qobject_cast<QComboBox *>(GetCtrlWidget(pHandle, PANEL_DropDCom));
+        QVERIFY(selector);
+        selector->showPopup();
+        selector->hidePopup();
+        QCOMPARE(selector->currentText(), "COM1  " + server.url());
+    }
+
+    // A set sent to RAM and read back, with 0xFF bytes in its words.
+    void getAndSend_data() { AccepterRows(); }
+    void getAndSend() {
+        QFETCH(int, accepter);
+        const QString error = startChain(Accepter(accepter));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(connectProgram(), qPrintable(StatusText()));
+        QTest::mouseClick(Button(PANEL_RBTRam), Qt::LeftButton);
+        Type(PANEL_NEDITTeach, 0x01FF);
+        Type(PANEL_NEDITTolerance, 0x00FF);
+        Type(PANEL_NUMPower, 650);
+        Press(PANEL_BTNSend);
+        QCOMPARE(StatusText(), kLineOk);
+        QTRY_VERIFY(simLog().contains("RAM set written"));
+        const QByteArray sent = log.mid(log.lastIndexOf("rx command 1 words "));
+        QVERIFY2(sent.startsWith("rx command 1 words 650 "), sent.constData());
+
+        tVal = tTol = power = 1;
+        QTest::mouseClick(Button(PANEL_BTNGet), Qt::LeftButton);
+        QCOMPARE(StatusText(), kGetOk);
+        QCOMPARE(int(tVal), 0x01FF);
+        QCOMPARE(int(tTol), 0x00FF);
+        QCOMPARE(int(power), 650);
+    }
+
+    // The run loop keeps going at the line's pace, every request answered.
+    void runLoop_data() { AccepterRows(); }
+    void runLoop() {
+        QFETCH(int, accepter);
+        const QString error = startChain(Accepter(accepter));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(connectProgram(), qPrintable(StatusText()));
+        const int before = RunRequests(simLog());
+        constexpr int kMs = 3000;
+        const int frames = RunFor(kMs);
+        QCOMPARE(StatusText(), kLineOk);
+        // Generous: a stalling transport gives a handful, not half the line.
+        QVERIFY2(frames >= kMs / 1000.0 * kFramesPerSecond / 2, qPrintable(QString("%1 frames").arg(frames)));
+        QTRY_VERIFY(RunRequests(simLog()) - before >= frames);
+        QVERIFY(Ledge > 0 && Ledge < Redge);
+    }
+
+    // The server dies in the middle of a run: the run ends with its time-out
+    // text and the port closes, as when an adapter is pulled out. Once the
+    // server is back, choosing the port again connects anew.
+    void serverDiesMidRun_data() { AccepterRows(); }
+    void serverDiesMidRun() {
+        QFETCH(int, accepter);
+        const QString error = startChain(Accepter(accepter));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(connectProgram(), qPrintable(StatusText()));
+        QTimer::singleShot(1000, [this] { server.kill(); });
+        QVERIFY(RunFor(10000) > 5);
+        QCOMPARE(StatusText(), kLineTimeout);
+        QVERIFY(!LiveLoopRunning());
+        QCOMPARE(stop_flag, 1);
+        QCOMPARE(GetInQLen(com), int(kComPortNotOpen));
+        for (int id : {PANEL_BTNRun, PANEL_BTNVideo, PANEL_BTNGet}) QCOMPARE(Dimmed(id), 0);
+
+        const QString again = server.start(sim->path(), Accepter(accepter), startBaud(Accepter(accepter)), server.port());
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        auto *selector = qobject_cast<QComboBox *>(GetCtrlWidget(pHandle, PANEL_DropDCom));
+        QVERIFY(selector);
+        selector->showPopup();  // the list follows the port table
+        selector->hidePopup();
+        const int row = selector->findText("COM1 ", Qt::MatchStartsWith);
+        QVERIFY(row >= 0);
+        selector->setCurrentIndex(row);
+        emit selector->activated(row);  // as a user's choice
+        QCOMPARE(StatusText(), kSimFirmware);
+        QVERIFY(RunFor(1000) > 5);
+        QCOMPARE(StatusText(), kLineOk);
+    }
+
+    // Nobody at the address: a closed port fails at once, a blackholed one
+    // once the opening's time is up, each with its text; the window's events
+    // run all the while.
+    void wrongAddress_data() {
+        QTest::addColumn<bool>("blackholed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("closed port") << false << "Remote port refused the connection";
+        QTest::newRow("blackholed") << true << "Remote port not reached within 3 s";
+    }
+    void wrongAddress() {
+        QFETCH(bool, blackholed);
+        QFETCH(QString, text);
+        Blackhole hole;
+        QString url = hole.url();
+        if (!blackholed) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            url = QStringLiteral("socket://127.0.0.1:%1").arg(closed.serverPort());
+        }
+        UsePorts({url});
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        com = 1;
+        InitRS232(com);
+        const qint64 ms = clock.elapsed();
+        QCOMPARE(StatusText(), text);
+        QVERIFY(ret < 0);
+        QVERIFY2(ms < (blackholed ? kRemoteOpenMs + 2000 : 1000), qPrintable(QString::number(ms)));
+        if (blackholed) QVERIFY2(ticks >= kRemoteOpenMs / 10 / 3, qPrintable(QString("%1 ticks").arg(ticks)));
+    }
+
+private:
+    static QByteArray Bytes(std::initializer_list<int> values) {
+        QByteArray out;
+        for (int v : values) out += static_cast<char>(v);
+        return out;
+    }
+    static long startBaud(Accepter accepter) { return accepter == Accepter::kRfc2217 ? 9600 : 19200; }
+
+    // The sensor, and the server in front of it, named as port 1: empty,
+    // or why not.
+    QString startChain(Accepter accepter) {
+        sim = std::make_unique<SimProcess>();
+        const QString device = sim->start({"--verbose", "--drift", "0", "--eeprom", state.filePath("eeprom.dat")});
+        if (device.isEmpty()) return QStringLiteral("the simulated sensor did not start");
+        const QString error = server.start(device, accepter, startBaud(accepter));
+        if (error.isEmpty()) UsePorts({server.url()});
+        return error;
+    }
+
+    bool connectProgram() {
+        com = 1;
+        InitRS232(com);
+        return StatusText() == kSimFirmware;
+    }
+
+    const QByteArray &simLog() { return log += sim->process().readAllStandardError(); }
+
+    QTemporaryDir state;
+    std::unique_ptr<SimProcess> sim;
+    Ser2netProcess server;
+    QByteArray log;
+};
+
+QTEST_MAIN(RemotePortsTest)
+#include "test_remote_ports.moc"
