@@ -3,7 +3,6 @@
 #include "cli/command_request.h"
 #include "cli/exit_codes.h"
 #include "cli/port_job.h"
-#include "cli/port_names.h"
 #include "link/com232.h"
 #include "link/trace_names.h"
 #include "live/gui.h"
@@ -80,7 +79,7 @@ int RunCommand(int argc, char **argv) {
     std::vector<NamedPort> ports;
     for (const QString &name : request.ports) {
         QString why;
-        const int number = PortNumberOfName(name, &why);
+        const int number = PortNumberForName(name, &why);
         if (number == 0) {
             std::fprintf(stderr, "%s: %s\n", program_info::kName, qPrintable(why));
             return kExitBadArguments;

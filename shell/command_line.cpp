@@ -1,12 +1,12 @@
 #include "shell/command_line.h"
 
 #include "link/trace_names.h"
+#include "platform/port_table.h"
 #include "platform/port_trace.h"
 #include "platform/rs232.h"
 #include "program_info.h"
 
 #include <QCommandLineParser>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdio>
@@ -31,15 +31,6 @@ QString HelpText(const QCommandLineParser &parser) {
            text.mid(text.indexOf(QLatin1Char('\n')) + 1);
 }
 
-// A port number as the COM-port selector numbers them: 1 to kComMaxPort,
-// digits only.
-std::optional<int> PortNumber(const QString &text) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
-    if (!digits.match(text).hasMatch()) return std::nullopt;
-    const int n = text.toInt();
-    if (n < 1 || n > kComMaxPort) return std::nullopt;
-    return n;
-}
 }  // namespace
 
 std::optional<int> ReadCommandLine(int argc, const char *const *argv, CommandLine *options) {
@@ -50,8 +41,10 @@ std::optional<int> ReadCommandLine(int argc, const char *const *argv, CommandLin
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the program's version."));
     const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Open port <n> at start instead of port 1, numbered as the "
-                                                 "COM-port selector numbers them (1 to %1).")
+                                  QStringLiteral("Open port <n> at start instead of port 1: a number as the "
+                                                 "COM-port selector numbers them (1 to %1), a device path, or a "
+                                                 "remote port (socket://HOST:PORT, tcp://HOST:PORT, "
+                                                 "rfc2217://HOST:PORT).")
                                       .arg(kComMaxPort),
                                   QStringLiteral("n"));
     const QCommandLineOption trace(QStringLiteral("trace"),
@@ -79,11 +72,14 @@ std::optional<int> ReadCommandLine(int argc, const char *const *argv, CommandLin
             return Fail(QStringLiteral("--%1 given more than once").arg(once.names().constFirst()));
 
     if (parser.isSet(port)) {
-        const std::optional<int> n = PortNumber(parser.value(port));
-        if (!n) return Fail(QStringLiteral("--port needs a port number from 1 to %1, not '%2'")
-                                .arg(kComMaxPort)
-                                .arg(parser.value(port)));
-        options->port = *n;
+        QString why;
+        const int n = PortNumberForName(parser.value(port), &why);
+        if (n == 0)
+            return Fail(QStringLiteral("--port needs a port number from 1 to %1, a device path or a remote port, "
+                                       "not '%2' (%3)")
+                            .arg(kComMaxPort)
+                            .arg(parser.value(port), why));
+        options->port = n;
     }
     if (parser.isSet(trace)) {
         options->tracePath = parser.value(trace);

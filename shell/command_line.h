@@ -10,7 +10,7 @@
 namespace ravor {
 
 struct CommandLine {
-    int port = 0;       // --port: the port opened at start; 0 keeps the default
+    int port = 0;       // --port: the port opened at start (a name given joins the port table); 0 keeps the default
     QString tracePath;  // --trace: the file every frame is written to; empty: no trace
 };
 

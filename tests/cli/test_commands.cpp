@@ -5,6 +5,7 @@
 #include "link/protocol.h"
 #include "live/record_line.h"
 #include "platform/file_io.h"
+#include "support/ser2net_process.h"
 #include "support/sim_process.h"
 
 #include <QJsonArray>
@@ -264,7 +265,9 @@ private slots:
         QTest::newRow("two ports, one file") << QStringList{"record", "-o", "r.csv", "--seconds", "1", "--port", "1,3"}
                                              << "-o needs %p";
         QTest::newRow("two ports to stdout") << QStringList{"get", "--from", "ram", "--port", "1,3"} << "needs -o FILE with %p";
-        QTest::newRow("port 0") << QStringList{"info", "--port", "0"} << "'0' is no port";
+        QTest::newRow("port 0") << QStringList{"info", "--port", "0"} << "0: port numbers run from 1 to 1000";
+        QTest::newRow("no port name") << QStringList{"info", "--port", "1,sensor"} << "sensor: not a port number";
+        QTest::newRow("remote port without its port") << QStringList{"info", "--port", "socket://127.0.0.1"} << "socket://127.0.0.1";
         QTest::newRow("empty port") << QStringList{"info", "--port", "1,,3"} << "--port names an empty port";
         QTest::newRow("option of another command") << QStringList{"info", "--from", "ram"} << "Unknown option 'from'";
         QTest::newRow("stray argument") << QStringList{"info", "now"} << "unexpected argument 'now'";
@@ -280,6 +283,34 @@ private slots:
         QVERIFY2(run.err.startsWith("vivozi-ravor: ") && run.err.contains(error) && run.err.count('\n') == 1,
                  qPrintable(run.err));
         QCOMPARE(RequestsLogged(), 0);
+    }
+
+    // Sensors behind a serial device server, named by URL in the list: raw
+    // TCP and RFC 2217 (whose line starts at 9600 baud until the program
+    // sets it); the backup of each goes to a file named after its URL.
+    void commandsThroughASerialDeviceServer() {
+        SimProcess remote;
+        const QString device = remote.start({"--eeprom", dir.filePath("remote-eeprom.dat")});
+        QVERIFY(!device.isEmpty());
+        Ser2netProcess raw, telnet;
+        const QString rawStarted = raw.start(device, Ser2netProcess::Accepter::kRaw);
+        QVERIFY2(rawStarted.isEmpty(), qPrintable(rawStarted));
+        const QString telnetStarted = telnet.start(device, Ser2netProcess::Accepter::kRfc2217, 9600);
+        QVERIFY2(telnetStarted.isEmpty(), qPrintable(telnetStarted));
+        const QString list = raw.url() + "," + telnet.url();
+
+        Finished run = Run({"info", "--port", list, "--json"});
+        QCOMPARE(run.exitCode, 0);
+        const QList<QJsonObject> ports = JsonLines(run.out);
+        QCOMPARE(ports.size(), 2);
+        for (const QJsonObject &port : ports) QCOMPARE(port["firmware"].toString(), kSimFirmware);
+        QCOMPARE(ports[1]["port"].toString(), telnet.url());
+
+        run = Run({"get", "--from", "eeprom", "--port", list, "-o", dir.filePath("remote-%p.dat")});
+        QCOMPARE(run.exitCode, 0);
+        const QString rawFile = dir.filePath(QString("remote-socket___127.0.0.1_%1.dat").arg(raw.port()));
+        QCOMPARE(SetOf(ReadAll(rawFile)), SetOf(protocol::kFactoryParameters));
+        QVERIFY2(run.out.contains(rawFile), qPrintable(run.out));
     }
 
     // A word a parameter file may hold but the sensor cannot: refused

@@ -54,7 +54,7 @@ private slots:
         QTest::newRow("-h beats a bad port") << QStringList{"-h", "--port", "0"} << 0 << "Usage: vivozi-ravor" << "";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << "Unknown option 'bogus'";
         QTest::newRow("Qt's own option") << QStringList{"-platform", "xcb"} << 2 << "" << "Unknown option";
-        QTest::newRow("port 0") << QStringList{"--port", "0"} << 2 << "" << "--port needs a port number from 1 to 1000, not '0'";
+        QTest::newRow("port 0") << QStringList{"--port", "0"} << 2 << "" << "--port needs a port number from 1 to 1000, a device path or a remote port, not '0'";
         QTest::newRow("port x") << QStringList{"--port", "x"} << 2 << "" << "not 'x'";
         QTest::newRow("port -1") << QStringList{"--port=-1"} << 2 << "" << "not '-1'";
         QTest::newRow("port +2") << QStringList{"--port", "+2"} << 2 << "" << "not '+2'";
