@@ -109,7 +109,8 @@ private slots:
     }
 
     // --port n opens the n-th port of the port table at start, and the
-    // selector shows it; without it port 1 is opened as always.
+    // selector shows it; without it port 1 is opened as always. A device
+    // named is the table's port of that device, or joins the table.
     void portChosenAtStart_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("com");
@@ -119,6 +120,9 @@ private slots:
         QTest::newRow("--port=2") << QStringList{"--port=2"} << 2 << kSimFirmware << 0;
         QTest::newRow("no option: port 1") << QStringList{} << 1 << kTimeout << 1;  // the echo
         QTest::newRow("--port 3 of 2") << QStringList{"--port", "3"} << 3 << "Invalid port number" << 0;
+        // A name: the table's port of that device, or a new one after them.
+        QTest::newRow("--port by path") << QStringList{"--port", "SIM"} << 2 << kSimFirmware << 0;
+        QTest::newRow("--port new path") << QStringList{"--port", "/dev/ravor-none"} << 3 << "No serial port found" << 0;
     }
     void portChosenAtStart() {
         QFETCH(QStringList, args);
@@ -133,14 +137,15 @@ private slots:
         int selector = -1;
         CloseMainPanelWhenShown(&seen, &selector);
         QList<QByteArray> argStore{"vivozi-ravor"};
-        for (const QString &a : args) argStore << a.toLocal8Bit();
+        for (const QString &a : args) argStore << (a == "SIM" ? sim.path() : a).toLocal8Bit();
         QList<char *> argv;
         for (QByteArray &a : argStore) argv << a.data();
         argv << nullptr;
         QCOMPARE(WinMain(int(argStore.size()), argv.data()), 0);
         QCOMPARE(seen, status);
         QCOMPARE(ravor::com, com);
-        if (com <= 2) QCOMPARE(selector, com);  // the selector lists ports 1 and 2 only
+        // The selector lists ports 1 and 2, and a port named at start after them.
+        if (com <= 2 || args.contains("/dev/ravor-none")) QCOMPARE(selector, com);
         QCOMPARE(silent.requests.size(), requestsOnPort1);
         // The version CMake declares is the one the banner shows, as --version does.
         QCOMPARE(QString(program_info::kVersion), "2.01");
