@@ -231,7 +231,23 @@ private:
             arrived |= accept(buffer, n);
             if (n < qint64(sizeof buffer)) break;
         }
+        acknowledgeAtOnce();
         if (arrived && report) reportBytesArrived();
+    }
+
+    // A server that sends an answer in two segments (ser2net does when its
+    // character delay runs out) holds the second back until the first is
+    // acknowledged, if it leaves Nagle's algorithm on, as ser2net does; and
+    // the system would delay that acknowledgement by up to 40 ms, as no
+    // request goes back until the answer is whole. About one frame in ten
+    // lost that much, a tenth of the line's rate. Linux acknowledges at once
+    // only until the next delayed acknowledgement: asked again after every
+    // read.
+    void acknowledgeAtOnce() {
+#ifdef Q_OS_LINUX
+        const int on = 1;
+        setsockopt(static_cast<int>(socket_.socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
     }
 
     // True when data came with the bytes.

@@ -7,6 +7,7 @@
 // it fail and say so.
 #include "link/com232.h"
 #include "link/hardware_info.h"
+#include "link/protocol.h"
 #include "live/gui.h"
 #include "parameters/parameters.h"
 #include "platform/observe.h"
@@ -38,8 +39,8 @@ using namespace ravor;
 namespace {
 using Accepter = Ser2netProcess::Accepter;
 
-// The line limit: a 36-byte request and its 36-byte answer at 19200 baud, 10 bits a byte.
-constexpr double kFramesPerSecond = 19200.0 / 10 / 72;
+// The line limit of the run loop: a request and its answer frame.
+constexpr double kFramesPerSecond = double(protocol::kBaudRate) / protocol::kBitsPerByte / (2 * protocol::kFrameBytes);
 
 void AccepterRows() {
     QTest::addColumn<int>("accepter");
