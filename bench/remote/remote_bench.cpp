@@ -3,7 +3,7 @@
 // sensor (paced at 19200 baud) on its pseudo-terminal directly, behind
 // Debian's ser2net with a raw TCP accepter, and behind ser2net with an
 // RFC 2217 accepter (its line starting at 9600 baud, set to 19200 by the
-// client). The program runs its real run loop on its real panels
+// client), and raw again with ser2net's character delay off. The program runs its real run loop on its real panels
 // (offscreen); the minimal loop writes the same run-frame request, reads
 // the 36-byte answer and repeats, on a plain descriptor (termios or a
 // socket, over RFC 2217 with the program's Telnet codec). Prints frames per
@@ -81,6 +81,7 @@ double ProcessCpu(qint64 pid) {
 struct Path {
     const char *name;
     std::optional<Ser2netProcess::Accepter> accepter;
+    bool charDelay = true;
 };
 
 // ---- the program
@@ -268,7 +269,8 @@ int main(int argc, char **argv) {
 
     const Path paths[] = {{"pseudo-terminal", std::nullopt},
                           {"ser2net raw TCP", Ser2netProcess::Accepter::kRaw},
-                          {"ser2net RFC 2217", Ser2netProcess::Accepter::kRfc2217}};
+                          {"ser2net RFC 2217", Ser2netProcess::Accepter::kRfc2217},
+                          {"ser2net raw TCP, chardelay off", Ser2netProcess::Accepter::kRaw, false}};
     struct Row {
         const char *path;
         Figures program, minimal;
@@ -284,6 +286,7 @@ int main(int argc, char **argv) {
         QString port = device;
         if (path.accepter) {
             const long startBaud = *path.accepter == Ser2netProcess::Accepter::kRfc2217 ? 9600 : protocol::kBaudRate;
+            server.setCharDelay(path.charDelay);
             const QString error = server.start(device, *path.accepter, startBaud);
             if (!error.isEmpty()) {
                 std::printf("%s\n", qPrintable(error));
@@ -310,7 +313,7 @@ int main(int argc, char **argv) {
                 std::vector<double> p = f->periodsMs;
                 std::sort(p.begin(), p.end());
                 const auto q = [&p](double at) { return p.empty() ? 0.0 : p[std::size_t(at * (p.size() - 1))]; };
-                std::printf("%-18s %-13s round %d: %5d frames, %.2f frames/s = %.1f %% of the line limit; answer to "
+                std::printf("%-30s %-13s round %d: %5d frames, %.2f frames/s = %.1f %% of the line limit; answer to "
                             "answer p10 %.2f, median %.2f, p90 %.2f, max %.2f ms\n",
                             path.name, programTurn ? "program" : "minimal loop", round + 1, f->frames, f->rate(),
                             100.0 * f->rate() / kLineLimit, q(0.1), q(0.5), q(0.9), q(1.0));
@@ -322,7 +325,7 @@ int main(int argc, char **argv) {
             QThread::msleep(300);
             const std::optional<Figures> plain = MinimalLoop(device, &server, serverPid, seconds, false);
             row.plainRate = plain ? plain->rate() : 0.0;
-            std::printf("%-18s %-13s        : %.2f frames/s = %.1f %% of the line limit, without quick "
+            std::printf("%-30s %-13s        : %.2f frames/s = %.1f %% of the line limit, without quick "
                         "acknowledgements\n",
                         path.name, "minimal loop", row.plainRate, 100.0 * row.plainRate / kLineLimit);
         }
