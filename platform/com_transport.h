@@ -13,6 +13,12 @@ struct ComLineSettings {
     int parity = 0;  // 0 none, 1 odd, 2 even, 3 mark, 4 space
     int dataBits = 8;
     int stopBits = 1;
+
+    // One byte's time on the line in milliseconds: start bit, data, parity,
+    // stop bits.
+    double byteMs() const {
+        return baudRate > 0 ? 1000.0 * (1 + dataBits + (parity != 0 ? 1 : 0) + stopBits) / baudRate : 0;
+    }
 };
 
 class ComTransport {

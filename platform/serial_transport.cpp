@@ -41,7 +41,7 @@ public:
 
     int open(const ComLineSettings &s) override {
         if (!port_.open(QIODevice::ReadWrite)) return OpenError(lastError_);
-        byteMs_ = s.baudRate > 0 ? 1000.0 * (1 + s.dataBits + (s.parity != 0 ? 1 : 0) + s.stopBits) / s.baudRate : 0;
+        byteMs_ = s.byteMs();
         static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
                                                        QSerialPort::EvenParity, QSerialPort::MarkParity,
                                                        QSerialPort::SpaceParity};

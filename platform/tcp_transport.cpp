@@ -2,8 +2,9 @@
 // cannot take at once stays in Qt's buffer, which never happens below the
 // system's send buffer of hundreds of kilobytes), and every read notice is
 // answered by reading all the system holds, through the Telnet decoder when
-// there is one, into the port's own input. In this mode Qt reports a closed
-// connection only as a failed read, not as a signal.
+// there is one, into the port's own input, unless the rest of an answer is
+// awaited (wakeWhenWaiting). In this mode Qt reports a closed connection only
+// as a failed read, not as a signal.
 #include "platform/tcp_transport.h"
 
 #include "platform/rs232.h"
@@ -19,6 +20,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #endif
 
@@ -46,7 +48,12 @@ telnet::LineRequest LineRequestOf(const ComLineSettings &s) {
 class TcpTransport final : public ComTransport {
 public:
     explicit TcpTransport(const RemotePortAddress &address) : address_(address) {
-        QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] { takeIn(true); });
+        QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] {
+            if (!holdingBack()) takeIn(true);
+        });
+        holdEnd_.setSingleShot(true);
+        holdEnd_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&holdEnd_, &QTimer::timeout, &socket_, [this] { takeIn(true); });
         QObject::connect(&socket_, &QAbstractSocket::disconnected, &socket_, [this] { lost(); });
         QObject::connect(&socket_, &QAbstractSocket::errorOccurred, &socket_, [this](QAbstractSocket::SocketError e) {
             // Time-outs of Qt's own waits are no failure of the connection.
@@ -59,6 +66,7 @@ public:
         close();
         gone_ = false;
         codec_ = telnet::ClientCodec{};
+        byteMs_ = settings.byteMs();
         state_ = kConnecting;
         QElapsedTimer clock;
         clock.start();
@@ -87,6 +95,7 @@ public:
 
     void close() override {
         state_ = kClosed;  // first: aborting emits disconnected
+        holdEnd_.stop();
         socket_.abort();
         input_.clear();
     }
@@ -143,6 +152,14 @@ public:
         if (state_ == kOpen && socket_.bytesToWrite() > 0) socket_.waitForBytesWritten(waitMs);
         return socket_.bytesToWrite() == 0;
     }
+
+    // A server that sends what it reads at once (ser2net with its
+    // character delay off) brings an answer in many small segments at the
+    // line's pace. Once one has begun, the bytes are left in the system
+    // until all but the last of those still missing can have come at the
+    // line's speed, so that the program is woken a few times an answer, not
+    // once a segment. A poll of the queue (pull) still takes in every byte.
+    void wakeWhenWaiting(qint64 count, bool) override { wakeCount_ = count; }
 
     bool setHardwareHandshake(bool on) override {
         if (!telnet()) return !on;  // the server's line is as it was set there
@@ -204,6 +221,29 @@ private:
 #endif
     }
 
+    // Whether to leave the bytes that came in the system for now. Left
+    // unread, an unbuffered socket notes them once more and then stops
+    // watching until the next read, which the end of the hold does.
+    bool holdingBack() {
+        if (holdEnd_.isActive()) return true;
+        const qint64 arrived = bytesInSystem();
+        const qint64 missing = wakeCount_ - input_.size() - arrived;
+        const int ms = static_cast<int>(static_cast<double>(missing - 1) * byteMs_);
+        if (arrived <= 0 || missing <= 1 || ms < 2) return false;
+        holdEnd_.start(ms);
+        return true;
+    }
+
+    // Arrived on the socket, not yet read (over Telnet, with the commands
+    // and escapes among them).
+    qint64 bytesInSystem() const {
+#ifdef Q_OS_UNIX
+        int bytes = 0;
+        if (ioctl(static_cast<int>(socket_.socketDescriptor()), FIONREAD, &bytes) == 0 && bytes > 0) return bytes;
+#endif
+        return 0;
+    }
+
     // Takes in what arrives within waitMs (0: only what the system holds).
     void takeInWithin(int waitMs, bool report) {
         if (state_ != kOpen || gone_) return;
@@ -231,7 +271,23 @@ private:
             arrived |= accept(buffer, n);
             if (n < qint64(sizeof buffer)) break;
         }
+        acknowledgeAtOnce();
         if (arrived && report) reportBytesArrived();
+    }
+
+    // A server that sends an answer in two segments (ser2net does when its
+    // character delay runs out) holds the second back until the first is
+    // acknowledged, if it leaves Nagle's algorithm on, as ser2net does; and
+    // the system would delay that acknowledgement by up to 40 ms, as no
+    // request goes back until the answer is whole. About one frame in ten
+    // lost that much, a tenth of the line's rate. Linux acknowledges at once
+    // only until the next delayed acknowledgement: asked again after every
+    // read.
+    void acknowledgeAtOnce() {
+#ifdef Q_OS_LINUX
+        const int on = 1;
+        setsockopt(static_cast<int>(socket_.socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
     }
 
     // True when data came with the bytes.
@@ -268,6 +324,9 @@ private:
     bool gone_ = false;
     telnet::ClientCodec codec_;
     QByteArray input_;  // data taken in, not yet read
+    qint64 wakeCount_ = 1;
+    double byteMs_ = 0;  // one byte's time on the server's line
+    QTimer holdEnd_;
 };
 
 }  // namespace

@@ -13,9 +13,11 @@
 //   probes and a limit for unacknowledged data find a peer that vanished
 //   without a word.
 // - Waits sleep on the socket until bytes come or their time is up.
-// - It holds back no wake-ups (wakeWhenWaiting): a server sends an answer
-//   in one or a few segments (ser2net's chardelay gathers it), each one
-//   wake-up, where a serial line brings it a byte at a time.
+// - A server that gathers an answer (ser2net's chardelay) sends it in one
+//   segment, one wake-up. One that sends bytes as its line brings them
+//   would wake the program once a segment: once an answer has begun, its
+//   wake-ups are held back until the rest can have come at the line's
+//   speed (wakeWhenWaiting), as on a serial device.
 #pragma once
 
 #include "platform/com_transport.h"

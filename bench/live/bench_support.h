@@ -3,6 +3,7 @@
 #pragma once
 
 #include "link/com232.h"
+#include "link/protocol.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "shell/RUZUROZezud20.h"
@@ -17,6 +18,12 @@
 #include <cstdio>
 
 namespace bench {
+
+// The line's limit for the run loop: a request and its answer frame at the
+// sensor's baud rate.
+constexpr double kBytesPerSecond = double(protocol::kBaudRate) / protocol::kBitsPerByte;
+constexpr int kExchangeBytes = 2 * protocol::kFrameBytes;
+constexpr double kLineLimit = kBytesPerSecond / kExchangeBytes;
 
 inline double CpuSeconds(int who = RUSAGE_SELF) {
     rusage u{};

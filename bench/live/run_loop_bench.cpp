@@ -50,9 +50,9 @@ using bench::StartSim;
 using bench::StopSim;
 
 namespace {
-constexpr double kBytesPerSecond = double(protocol::kBaudRate) / protocol::kBitsPerByte;
-constexpr int kExchangeBytes = 2 * protocol::kFrameBytes;  // a request and its answer frame
-constexpr double kLineLimit = kBytesPerSecond / kExchangeBytes;
+using bench::kBytesPerSecond;
+using bench::kExchangeBytes;
+using bench::kLineLimit;
 
 struct Stats {
     double median = 0, p99 = 0, max = 0;

@@ -183,6 +183,39 @@ private slots:
         QCOMPARE(GetOutQLen(kPort), 0);
     }
 
+    // A server that sends bytes as its line brings them: once an answer
+    // has begun, its bytes are left in the system until the rest can have
+    // come at 19200 baud, then taken in, whole or not; a poll of the queue
+    // takes in every byte meanwhile; the answer reaches the notification
+    // whole, once.
+    void heldWhileAnAnswerArrives() {
+        TestServer server(Mode::kRaw);
+        QCOMPARE(Open(server.url("socket")), 0);
+        QTRY_VERIFY(server.client);
+        char peek[600];
+        // 2 bytes of a 512-byte block: the other 510 take 266 ms on the line.
+        QCOMPARE(InstallComCallback(kPort, LWRS_RECEIVE, 512, 0, TakeFrame, nullptr), 0);
+        server.send("ab");
+        ProcessFor(50);
+        QCOMPARE(ComPeek(kPort, peek, 600), 0);  // not taken in yet
+        QTRY_COMPARE_WITH_TIMEOUT(ComPeek(kPort, peek, 600), 2, 2000);
+        server.send("cd");
+        ProcessFor(20);
+        QCOMPARE(GetInQLen(kPort), 4);  // the poll takes them in
+        FlushInQ(kPort);
+
+        QCOMPARE(InstallComCallback(kPort, LWRS_RECEIVE, 36, 0, TakeFrame, nullptr), 0);
+        for (const QByteArray &piece : {kAnswer.left(1), kAnswer.mid(1, 9), kAnswer.mid(10, 25), kAnswer.mid(35)}) {
+            server.send(piece);
+            ProcessFor(3);
+        }
+        QTRY_COMPARE(frames.size(), 1);
+        QCOMPARE(frames[0], kAnswer);
+        ProcessFor(50);
+        QCOMPARE(frames.size(), 1);
+        QCOMPARE(GetInQLen(kPort), 0);
+    }
+
     // RFC 2217: the opening asks for the COM-port option and the line
     // settings, and succeeds only when the server says it took them.
     void rfc2217Opening_data() {

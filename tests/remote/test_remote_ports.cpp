@@ -2,20 +2,25 @@
 // behind Debian's ser2net on loopback, once with a raw TCP accepter and once
 // with an RFC 2217 accepter whose line starts at 9600 baud, the program's
 // port named by URL and driven through its real panels: the connect
-// sequence, Get and Send, the run loop, the server dying mid-run and coming
-// back; and addresses nobody answers at. Without ser2net the tests that need
+// sequence, Get and Send with the port trace, the run and video loops,
+// stray bytes, a silent sensor, the server dying mid-run and coming back;
+// and addresses nobody answers at. Without ser2net the tests that need
 // it fail and say so.
 #include "link/com232.h"
 #include "link/hardware_info.h"
+#include "link/protocol.h"
+#include "link/trace_names.h"
 #include "live/gui.h"
 #include "parameters/parameters.h"
 #include "platform/observe.h"
+#include "platform/port_trace.h"
 #include "platform/rs232.h"
 #include "platform/tcp_transport.h"
 #include "platform/userint.h"
 #include "shell/sensor_port.h"
 #include "support/blackhole.h"
 #include "support/loop_guard.h"
+#include "support/open_port.h"
 #include "support/panel_fixture.h"
 #include "support/redraw_counter.h"
 #include "support/ser2net_process.h"
@@ -38,8 +43,8 @@ using namespace ravor;
 namespace {
 using Accepter = Ser2netProcess::Accepter;
 
-// The line limit: a 36-byte request and its 36-byte answer at 19200 baud, 10 bits a byte.
-constexpr double kFramesPerSecond = 19200.0 / 10 / 72;
+// The line limit of the run loop: a request and its answer frame.
+constexpr double kFramesPerSecond = double(protocol::kBaudRate) / protocol::kBitsPerByte / (2 * protocol::kFrameBytes);
 
 void AccepterRows() {
     QTest::addColumn<int>("accepter");
@@ -147,13 +152,18 @@ private slots:
         QCOMPARE(selector->currentText(), "COM1  " + server.url());
     }
 
-    // A set sent to RAM and read back, with 0xFF bytes in its words.
+    // A set sent to RAM and read back, with 0xFF bytes in its words; the
+    // port trace shows both frames as they went and came (the data, not
+    // the Telnet escapes).
     void getAndSend_data() { AccepterRows(); }
     void getAndSend() {
         QFETCH(int, accepter);
         const QString error = startChain(Accepter(accepter));
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY2(connectProgram(), qPrintable(StatusText()));
+        const QString tracePath = state.filePath("trace.txt");
+        QString traceError;
+        QVERIFY2(StartPortTrace(tracePath, &traceError, DescribeTracedBlock), qPrintable(traceError));
         QTest::mouseClick(Button(PANEL_RBTRam), Qt::LeftButton);
         Type(PANEL_NEDITTeach, 0x01FF);
         Type(PANEL_NEDITTolerance, 0x00FF);
@@ -170,15 +180,37 @@ private slots:
         QCOMPARE(int(tVal), 0x01FF);
         QCOMPARE(int(tTol), 0x00FF);
         QCOMPARE(int(power), 650);
+        StopPortTrace();
+        QFile trace(tracePath);
+        QVERIFY(trace.open(QIODevice::ReadOnly));
+        const QByteArray lines = trace.readAll();
+        // The words power ... tVal tTol as sent and as read back: 02 8A, then 01 FF 00 FF in words 8 and 9.
+        for (const char *block : {"> cmd 1 sync 0x0055 len 36: 00 55 00 01 02 8A", "> cmd 2 sync 0x0055 len 36",
+                                  "< cmd 2 sync 0x00AA len 36: 00 AA 00 02 02 8A"})
+            QVERIFY2(lines.contains(block), block);
+        QVERIFY(lines.contains("01 FF 00 FF"));  // escaped, it would read 01 FF FF 00 FF FF
     }
 
-    // The run loop keeps going at the line's pace, every request answered.
-    void runLoop_data() { AccepterRows(); }
+    // The run loop keeps going at the line's pace, every request answered,
+    // also when stray bytes follow every answer. The port is opened as the
+    // program opens it, without learning the sensor: with stray bytes the
+    // server hands them on in one piece with the firmware text, which is
+    // then read as 77 bytes, not 72 (on a cable they come after it).
+    void runLoop_data() {
+        QTest::addColumn<int>("accepter");
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::newRow("raw TCP") << int(Accepter::kRaw) << QStringList();
+        QTest::newRow("RFC 2217") << int(Accepter::kRfc2217) << QStringList();
+        QTest::newRow("RFC 2217, 5 stray 0xEE bytes after every answer")
+            << int(Accepter::kRfc2217) << QStringList{"--extra-bytes", "5"};
+    }
     void runLoop() {
         QFETCH(int, accepter);
-        const QString error = startChain(Accepter(accepter));
+        QFETCH(QStringList, simArgs);
+        const QString error = startChain(Accepter(accepter), simArgs);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY2(connectProgram(), qPrintable(StatusText()));
+        com = 1;
+        QVERIFY(OpenPortAsProgram() >= 0);
         const int before = RunRequests(simLog());
         constexpr int kMs = 3000;
         const int frames = RunFor(kMs);
@@ -187,6 +219,49 @@ private slots:
         QVERIFY2(frames >= kMs / 1000.0 * kFramesPerSecond / 2, qPrintable(QString("%1 frames").arg(frames)));
         QTRY_VERIFY(RunRequests(simLog()) - before >= frames);
         QVERIFY(Ledge > 0 && Ledge < Redge);
+    }
+
+    // The video loop through the server: passes of run frame and blocks,
+    // four 64-sample blocks (board 100) or one 256-sample block (board 400).
+    void videoLoop_data() {
+        QTest::addColumn<int>("accepter");
+        QTest::addColumn<int>("board");
+        QTest::addColumn<QString>("received");
+        QTest::newRow("raw TCP, board 100") << int(Accepter::kRaw) << 100 << kReceived64;
+        QTest::newRow("RFC 2217, board 400") << int(Accepter::kRfc2217) << 400 << kReceived256;
+    }
+    void videoLoop() {
+        QFETCH(int, accepter);
+        QFETCH(int, board);
+        QFETCH(QString, received);
+        const QString error = startChain(Accepter(accepter), {"--board", QString::number(board)});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(connectProgram(), qPrintable(StatusText()));
+        QCOMPARE(int(pcbtype), board);
+        const LoopGuard safety;
+        RedrawCounter passes(PANEL_VIDEOGRAPH);
+        QTimer stop;
+        stop.setSingleShot(true);
+        QObject::connect(&stop, &QTimer::timeout, [] { Press(PANEL_BTNStop); });
+        stop.start(2000);
+        QTest::mouseClick(Button(PANEL_BTNVideo), Qt::LeftButton);  // returns when the loop ends
+        QVERIFY2(passes.count >= 3, qPrintable(QString("%1 passes").arg(passes.count)));
+        QCOMPARE(StatusText(), received);
+        QVERIFY(GetInQLen(com) >= 0);
+    }
+
+    // A sensor that never answers: the link check times out as on a cable,
+    // the port stays open.
+    void silentSensorTimesOut_data() { AccepterRows(); }
+    void silentSensorTimesOut() {
+        QFETCH(int, accepter);
+        const QString error = startChain(Accepter(accepter), {"--mute", "all"});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        com = 1;
+        InitRS232(com);
+        QCOMPARE(StatusText(), kTimeout);
+        QCOMPARE(ret, 0);
+        QVERIFY(GetInQLen(com) >= 0);
     }
 
     // The server dies in the middle of a run: the run ends with its time-out
@@ -266,9 +341,10 @@ private:
 
     // The sensor, and the server in front of it, named as port 1: empty,
     // or why not.
-    QString startChain(Accepter accepter) {
+    QString startChain(Accepter accepter, const QStringList &simArgs = {}) {
         sim = std::make_unique<SimProcess>();
-        const QString device = sim->start({"--verbose", "--drift", "0", "--eeprom", state.filePath("eeprom.dat")});
+        const QString device =
+            sim->start(QStringList{"--verbose", "--drift", "0", "--eeprom", state.filePath("eeprom.dat")} + simArgs);
         if (device.isEmpty()) return QStringLiteral("the simulated sensor did not start");
         const QString error = server.start(device, accepter, startBaud(accepter));
         if (error.isEmpty()) UsePorts({server.url()});

@@ -29,6 +29,10 @@ public:
         return QStringLiteral("ser2net is not installed: scripts/setup.sh installs it (apt-get install ser2net)");
     }
 
+    // Off: ser2net sends what it reads from the device at once, instead of
+    // waiting for a pause after it (its chardelay option, on by default).
+    void setCharDelay(bool on) { charDelay_ = on; }
+
     // Starts it with the device's line at `baud` to begin with, on `port`
     // (0: a free one). Empty on success, else why not.
     QString start(const QString &device, Accepter accepter, long baud = 19200, int port = 0) {
@@ -44,11 +48,14 @@ public:
         const QString accept = accepter == Accepter::kRfc2217 ? QStringLiteral("telnet(rfc2217),tcp") : QStringLiteral("tcp");
         file.write(QStringLiteral("%YAML 1.1\n---\nconnection: &sensor\n"
                                   "  accepter: %1,127.0.0.1,%2\n"
-                                  "  connector: serialdev,%3,%4n81,local\n")
+                                  "  connector: serialdev,%3,%4n81,local\n"
+                                  "  options:\n"
+                                  "    chardelay: %5\n")
                        .arg(accept)
                        .arg(port_)
                        .arg(device)
                        .arg(baud)
+                       .arg(charDelay_ ? QStringLiteral("true") : QStringLiteral("false"))
                        .toUtf8());
         file.close();
         process_.setProgram(ser2net);
@@ -113,4 +120,5 @@ private:
     QProcess process_;
     int port_ = 0;
     Accepter accepter_ = Accepter::kRaw;
+    bool charDelay_ = true;
 };
