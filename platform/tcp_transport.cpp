@@ -262,6 +262,7 @@ private:
             }
             if (n == 0) break;
             arrived |= accept(buffer, n);
+            if (gone_) return;  // a Telnet reply could not be sent
             if (n < qint64(sizeof buffer)) break;
         }
         acknowledgeAtOnce();
