@@ -6,6 +6,10 @@
 
 #include <QtGlobal>
 
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#endif
+
 #include <functional>
 
 struct ComLineSettings {
@@ -20,6 +24,18 @@ struct ComLineSettings {
         return baudRate > 0 ? 1000.0 * (1 + dataBits + (parity != 0 ? 1 : 0) + stopBits) / baudRate : 0;
     }
 };
+
+// Bytes the system holds for reading on a descriptor (a serial device's, a
+// socket's), not yet taken in; 0 where that cannot be asked.
+inline qint64 BytesUnreadOn(qintptr descriptor) {
+#ifdef Q_OS_UNIX
+    int bytes = 0;
+    if (ioctl(static_cast<int>(descriptor), FIONREAD, &bytes) == 0 && bytes > 0) return bytes;
+#else
+    (void)descriptor;
+#endif
+    return 0;
+}
 
 class ComTransport {
 public:

@@ -147,13 +147,7 @@ private:
     }
 
     // Arrived in the system, not yet taken into the port's buffer.
-    qint64 bytesHeldForReading() const {
-#ifdef Q_OS_UNIX
-        int bytes = 0;
-        if (ioctl(static_cast<int>(port_.handle()), FIONREAD, &bytes) == 0 && bytes > 0) return bytes;
-#endif
-        return 0;
-    }
+    qint64 bytesHeldForReading() const { return BytesUnreadOn(port_.handle()); }
 
     void endHold() {
         holdEnd_.stop();

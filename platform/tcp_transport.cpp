@@ -20,7 +20,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #endif
 
@@ -236,13 +235,7 @@ private:
 
     // Arrived on the socket, not yet read (over Telnet, with the commands
     // and escapes among them).
-    qint64 bytesInSystem() const {
-#ifdef Q_OS_UNIX
-        int bytes = 0;
-        if (ioctl(static_cast<int>(socket_.socketDescriptor()), FIONREAD, &bytes) == 0 && bytes > 0) return bytes;
-#endif
-        return 0;
-    }
+    qint64 bytesInSystem() const { return BytesUnreadOn(socket_.socketDescriptor()); }
 
     // Takes in what arrives within waitMs (0: only what the system holds).
     void takeInWithin(int waitMs, bool report) {
@@ -269,6 +262,7 @@ private:
             }
             if (n == 0) break;
             arrived |= accept(buffer, n);
+            if (gone_) return;  // a Telnet reply could not be sent
             if (n < qint64(sizeof buffer)) break;
         }
         acknowledgeAtOnce();

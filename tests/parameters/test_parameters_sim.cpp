@@ -14,7 +14,6 @@
 #include "support/sim_port.h"
 #include "support/status_texts.h"
 
-#include <QAbstractSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -29,16 +28,6 @@ unsigned short Shown(int panel, int control) {
     unsigned short v = 0;
     GetCtrlVal(panel, control, &v);
     return v;
-}
-
-// Types a value into a numeric box of the main panel and commits it.
-void Type(int control, int value) {
-    auto *box = qobject_cast<QAbstractSpinBox *>(GetCtrlWidget(pHandle, control));
-    QVERIFY(box);
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, QString::number(value));
-    QTest::keyClick(box, Qt::Key_Return);
 }
 
 void ChooseTarget(int radio) { QTest::mouseClick(Button(radio), Qt::LeftButton); }

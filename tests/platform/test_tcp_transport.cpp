@@ -8,7 +8,7 @@
 #include "platform/rs232.h"
 #include "platform/tcp_transport.h"
 #include "platform/userint.h"
-#include "support/blackhole.h"
+#include "support/dead_addresses.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -329,19 +329,9 @@ private slots:
     void wrongAddressFailsInTime() {
         QFETCH(bool, blackholed);
         QFETCH(int, result);
-        QString url;
-        Blackhole hole;
-        if (blackholed) {
-            url = hole.url();
-        } else {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            url = QStringLiteral("socket://127.0.0.1:%1").arg(closed.serverPort());
-        }
-        int ticks = 0;
-        QTimer ticker;
-        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-        ticker.start(10);
+        const Blackhole hole;
+        const QString url = blackholed ? hole.url() : ClosedPortUrl();
+        const EventTicks ticks;
         QElapsedTimer clock;
         clock.start();
         const double cpu0 = CpuSeconds();
@@ -353,7 +343,8 @@ private slots:
             return;
         }
         QVERIFY2(ms >= kRemoteOpenMs - 50 && ms < kRemoteOpenMs + 2000, qPrintable(QString::number(ms)));
-        QVERIFY2(ticks >= kRemoteOpenMs / 10 / 3, qPrintable(QString("%1 timer ticks").arg(ticks)));
+        QVERIFY2(ticks.count >= kRemoteOpenMs / EventTicks::kMs / 3,
+                 qPrintable(QString("%1 timer ticks").arg(ticks.count)));
         QVERIFY2(cpu < 0.25 * ms / 1000.0, qPrintable(QString("%1 s CPU in %2 ms").arg(cpu).arg(ms)));
     }
 };

@@ -18,7 +18,7 @@
 #include "platform/tcp_transport.h"
 #include "platform/userint.h"
 #include "shell/sensor_port.h"
-#include "support/blackhole.h"
+#include "support/dead_addresses.h"
 #include "support/loop_guard.h"
 #include "support/open_port.h"
 #include "support/panel_fixture.h"
@@ -27,7 +27,6 @@
 #include "support/sim_process.h"
 #include "support/status_texts.h"
 
-#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -52,33 +51,24 @@ void AccepterRows() {
     QTest::newRow("RFC 2217") << int(Accepter::kRfc2217);
 }
 
-// Types a value into a numeric box of the main panel and commits it.
-void Type(int control, int value) {
-    auto *box = qobject_cast<QAbstractSpinBox *>(GetCtrlWidget(pHandle, control));
-    QVERIFY(box);
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, QString::number(value));
-    QTest::keyClick(box, Qt::Key_Return);
-}
-
 void Press(int control) {
     QTest::mousePress(Button(control), Qt::LeftButton);
     QTest::mouseRelease(Button(control), Qt::LeftButton);
 }
 
-// Presses Run and Stop after ms unless the loop ends by itself first.
-// Returns the frames drawn.
-int RunFor(int ms) {
+// Presses a live loop's button (Run, Video) and Stop after ms unless the
+// loop ends by itself first. Returns the redraws of its graph.
+int LoopFor(int button, int graph, int ms) {
     const LoopGuard safety;
-    RedrawCounter drawn(PANEL_BARGRAPH);
+    RedrawCounter drawn(graph);
     QTimer stop;
     stop.setSingleShot(true);
     QObject::connect(&stop, &QTimer::timeout, [] { Press(PANEL_BTNStop); });
     stop.start(ms);
-    QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);  // returns when the loop ends
+    QTest::mouseClick(Button(button), Qt::LeftButton);  // returns when the loop ends
     return drawn.count;
 }
+int RunFor(int ms) { return LoopFor(PANEL_BTNRun, PANEL_BARGRAPH, ms); }
 
 // The run-frame requests a sensor's log shows.
 int RunRequests(const QByteArray &log) { return int(log.count("rx command 8 ")); }
@@ -238,14 +228,8 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY2(connectProgram(), qPrintable(StatusText()));
         QCOMPARE(int(pcbtype), board);
-        const LoopGuard safety;
-        RedrawCounter passes(PANEL_VIDEOGRAPH);
-        QTimer stop;
-        stop.setSingleShot(true);
-        QObject::connect(&stop, &QTimer::timeout, [] { Press(PANEL_BTNStop); });
-        stop.start(2000);
-        QTest::mouseClick(Button(PANEL_BTNVideo), Qt::LeftButton);  // returns when the loop ends
-        QVERIFY2(passes.count >= 3, qPrintable(QString("%1 passes").arg(passes.count)));
+        const int passes = LoopFor(PANEL_BTNVideo, PANEL_VIDEOGRAPH, 2000);
+        QVERIFY2(passes >= 3, qPrintable(QString("%1 passes").arg(passes)));
         QCOMPARE(StatusText(), received);
         QVERIFY(GetInQLen(com) >= 0);
     }
@@ -308,18 +292,9 @@ private slots:
     void wrongAddress() {
         QFETCH(bool, blackholed);
         QFETCH(QString, text);
-        Blackhole hole;
-        QString url = hole.url();
-        if (!blackholed) {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            url = QStringLiteral("socket://127.0.0.1:%1").arg(closed.serverPort());
-        }
-        UsePorts({url});
-        int ticks = 0;
-        QTimer ticker;
-        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-        ticker.start(10);
+        const Blackhole hole;
+        UsePorts({blackholed ? hole.url() : ClosedPortUrl()});
+        const EventTicks ticks;
         QElapsedTimer clock;
         clock.start();
         com = 1;
@@ -328,7 +303,9 @@ private slots:
         QCOMPARE(StatusText(), text);
         QVERIFY(ret < 0);
         QVERIFY2(ms < (blackholed ? kRemoteOpenMs + 2000 : 1000), qPrintable(QString::number(ms)));
-        if (blackholed) QVERIFY2(ticks >= kRemoteOpenMs / 10 / 3, qPrintable(QString("%1 ticks").arg(ticks)));
+        if (blackholed)
+            QVERIFY2(ticks.count >= kRemoteOpenMs / EventTicks::kMs / 3,
+                     qPrintable(QString("%1 timer ticks").arg(ticks.count)));
     }
 
 private:

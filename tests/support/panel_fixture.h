@@ -6,6 +6,7 @@
 #include "platform/userint.h"
 #include "shell/RUZUROZezud20.h"
 
+#include <QAbstractSpinBox>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,17 @@ inline int Visible(int id) {
     int visible = -1;
     GetCtrlAttribute(ravor::pHandle, id, ATTR_VISIBLE, &visible);
     return visible;
+}
+
+// Types a value into a numeric box of the main panel and commits it, as a
+// user does.
+inline void Type(int control, int value) {
+    auto *box = qobject_cast<QAbstractSpinBox *>(GetCtrlWidget(ravor::pHandle, control));
+    QVERIFY(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QString::number(value));
+    QTest::keyClick(box, Qt::Key_Return);
 }
 
 inline void UsePorts(const QStringList &devices) {

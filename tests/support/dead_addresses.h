@@ -1,15 +1,28 @@
-// A loopback port nobody answers at: its listening socket's queue is full
-// and never taken from, so a new connection's SYN goes unanswered, as at a
-// blackholed address, and connecting hangs until the client gives up.
+// Addresses nobody answers at, on loopback: a port nothing listens on (a
+// connection is refused at once), and a blackholed one (Blackhole); and a
+// count of how often events ran while the program tried them.
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+// A remote port URL to a loopback port nothing listens on.
+inline QString ClosedPortUrl() {
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    return QStringLiteral("socket://127.0.0.1:%1").arg(closed.serverPort());
+}
+
+// A loopback port whose listening socket's queue is full and never taken
+// from: a new connection's SYN goes unanswered, as at a blackholed address,
+// and connecting hangs until the client gives up.
 class Blackhole {
 public:
     Blackhole() {
@@ -38,4 +51,16 @@ private:
     int listener_ = -1;
     int fillers_[2] = {-1, -1};
     int port_ = 0;
+};
+
+// The ticks of a 10 ms timer since it was made: events kept running while
+// they go up.
+struct EventTicks {
+    static constexpr int kMs = 10;
+    int count = 0;
+    QTimer timer;
+    EventTicks() {
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++count; });
+        timer.start(kMs);
+    }
 };
