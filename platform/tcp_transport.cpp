@@ -28,6 +28,11 @@
 
 namespace {
 
+// A server that passes bytes on as its line brings them sends a byte or
+// two a segment at the sensor's speed; one that gathers an answer sends it
+// in one piece, or in a few large ones.
+constexpr qint64 kPassedOnSegment = 8;
+
 // Input nobody takes is kept up to this; beyond it the oldest bytes give
 // way, as in an overrun.
 constexpr qsizetype kMaxInput = 1 << 20;
@@ -114,7 +119,9 @@ public:
     }
     void clearInput() override {
         // Also what the system holds, as a serial port's flush discards it;
-        // commands among it are still answered.
+        // commands among it are still answered. What a hold waited for is
+        // gone with it.
+        holdEnd_.stop();
         takeInWithin(0, false);
         input_.clear();
     }
@@ -222,13 +229,18 @@ private:
 
     // Whether to leave the bytes that came in the system for now. Left
     // unread, an unbuffered socket notes them once more and then stops
-    // watching until the next read, which the end of the hold does.
+    // watching until the next read, which the end of the hold does. Only a
+    // server that passes bytes on one by one is waited for so: unread bytes
+    // also go unacknowledged, and a server that gathers answers but cut one
+    // in two sends the rest only once the first piece is acknowledged
+    // (ser2net leaves Nagle's algorithm on), so holding that back would
+    // cost the rest's whole line time.
     bool holdingBack() {
         if (holdEnd_.isActive()) return true;
         const qint64 arrived = bytesInSystem();
         const qint64 missing = wakeCount_ - input_.size() - arrived;
         const int ms = static_cast<int>(static_cast<double>(missing - 1) * byteMs_);
-        if (arrived <= 0 || missing <= 1 || ms < 2) return false;
+        if (arrived <= 0 || arrived > kPassedOnSegment || missing <= 1 || ms < 2) return false;
         holdEnd_.start(ms);
         return true;
     }

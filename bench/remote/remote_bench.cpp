@@ -10,7 +10,10 @@
 // second against the line limit, the program against the minimal loop
 // (it must be within 3 %), and per frame the time between answers, the
 // CPU of this process and of ser2net.
-//   bench_remote_ports [seconds per run, default 10] [rounds, default 2]
+// The rate of each loop on a path is the median of its rounds, so that one
+// round disturbed by the machine's other work does not decide.
+//   bench_remote_ports [seconds per run, default 10] [rounds, default 3] [pty] [raw] [rfc2217] [nochardelay]
+// (the paths to measure; default all)
 #include "bench/live/bench_support.h"
 #include "link/com232.h"
 #include "link/frame_codec.h"
@@ -40,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +83,7 @@ double ProcessCpu(qint64 pid) {
 
 // Where the loops run: the device, or ser2net in front of it.
 struct Path {
+    const char *part;  // its name on the command line
     const char *name;
     std::optional<Ser2netProcess::Accepter> accepter;
     bool charDelay = true;
@@ -247,7 +252,7 @@ void Add(Figures &sum, const Figures &f) {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const double seconds = argc > 1 ? std::max(2.0, std::atof(argv[1])) : 10.0;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     if (InitCVIRTE(argc, argv) < 0 || !bench::LoadProgramPanels()) return 1;
     // RAVOR_BENCH_HIDDEN=1 keeps the panel hidden: the loop without painting.
     if (!qEnvironmentVariableIsSet("RAVOR_BENCH_HIDDEN")) DisplayPanel(pHandle);
@@ -263,24 +268,32 @@ int main(int argc, char **argv) {
         std::printf("simulated sensor not available\n");
         return 1;
     }
-    std::printf("Run loop against a minimal request/answer loop, %.0f s a run, %d rounds of each (alternating);\n"
-                "line limit %.2f frames/s\n\n",
+    std::printf("Run loop against a minimal request/answer loop, %.0f s a run, %d rounds of each (alternating), "
+                "each loop's rate the median of its rounds;\nline limit %.2f frames/s\n\n",
                 seconds, rounds, kLineLimit);
 
-    const Path paths[] = {{"pseudo-terminal", std::nullopt},
-                          {"ser2net raw TCP", Ser2netProcess::Accepter::kRaw},
-                          {"ser2net RFC 2217", Ser2netProcess::Accepter::kRfc2217},
-                          {"ser2net raw TCP, chardelay off", Ser2netProcess::Accepter::kRaw, false}};
+    const Path paths[] = {{"pty", "pseudo-terminal", std::nullopt},
+                          {"raw", "ser2net raw TCP", Ser2netProcess::Accepter::kRaw},
+                          {"rfc2217", "ser2net RFC 2217", Ser2netProcess::Accepter::kRfc2217},
+                          {"nochardelay", "ser2net raw TCP, chardelay off", Ser2netProcess::Accepter::kRaw, false}};
+    const auto wanted = [argc, argv](const char *part) {
+        if (argc < 4) return true;
+        for (int i = 3; i < argc; ++i)
+            if (std::strcmp(argv[i], part) == 0) return true;
+        return false;
+    };
     struct Row {
-        const char *path;
+        const char *path = nullptr;
         Figures program, minimal;
-        double programRate = 0, minimalRate = 0;  // mean of the rounds
+        std::vector<double> programRates, minimalRates;  // a round each
+        double programRate = 0, minimalRate = 0;           // the median round
         double turnaroundMs = 0;                  // the program's, median
         double plainRate = 0;                     // a socket client that leaves acknowledgements to the system
     };
     std::vector<Row> rows;
     bool allWithin = true;
     for (const Path &path : paths) {
+        if (!wanted(path.part)) continue;
         Ser2netProcess server;
         qint64 serverPid = 0;
         QString port = device;
@@ -295,7 +308,8 @@ int main(int argc, char **argv) {
             serverPid = server.process().processId();
             port = server.url();
         }
-        Row row{path.name, {}, {}};
+        Row row;
+        row.path = path.name;
         for (int round = 0; round < rounds; ++round) {
             // Alternating which goes first, so that a drift of the machine's load counts for both.
             for (int turn = 0; turn < 2; ++turn) {
@@ -318,7 +332,7 @@ int main(int argc, char **argv) {
                             path.name, programTurn ? "program" : "minimal loop", round + 1, f->frames, f->rate(),
                             100.0 * f->rate() / kLineLimit, q(0.1), q(0.5), q(0.9), q(1.0));
                 Add(programTurn ? row.program : row.minimal, *f);
-                (programTurn ? row.programRate : row.minimalRate) += f->rate() / rounds;
+                (programTurn ? row.programRates : row.minimalRates).push_back(f->rate());
             }
         }
         if (path.accepter) {
@@ -329,6 +343,8 @@ int main(int argc, char **argv) {
                         "acknowledgements\n",
                         path.name, "minimal loop", row.plainRate, 100.0 * row.plainRate / kLineLimit);
         }
+        row.programRate = Median(row.programRates);
+        row.minimalRate = Median(row.minimalRates);
         row.turnaroundMs = Median(turnaroundMs);
         turnaroundMs.clear();
         rows.push_back(row);
@@ -355,7 +371,7 @@ int main(int argc, char **argv) {
                 "next request written, median:\n"
                 "| path | answer to answer | turnaround | CPU of this process | wake-ups of its thread | CPU of ser2net |\n"
                 "|---|---|---|---|---|---|\n");
-    const double basePeriod = 1000.0 / rows.front().programRate;
+    const double basePeriod = rows.empty() ? 0.0 : 1000.0 / rows.front().programRate;
     for (const Row &r : rows) {
         const double period = 1000.0 / r.programRate;
         const auto perFrame = [](double total, const Figures &f) { return f.frames > 0 ? 1e3 * total / f.frames : 0.0; };

@@ -187,7 +187,9 @@ private slots:
     // has begun, its bytes are left in the system until the rest can have
     // come at 19200 baud, then taken in, whole or not; a poll of the queue
     // takes in every byte meanwhile; the answer reaches the notification
-    // whole, once.
+    // whole, once. A large piece, as from a server that gathers answers, is
+    // taken in at once (left unread it would go unacknowledged, and such a
+    // server holds the rest back until it is).
     void heldWhileAnAnswerArrives() {
         TestServer server(Mode::kRaw);
         QCOMPARE(Open(server.url("socket")), 0);
@@ -202,6 +204,10 @@ private slots:
         server.send("cd");
         ProcessFor(20);
         QCOMPARE(GetInQLen(kPort), 4);  // the poll takes them in
+        FlushInQ(kPort);
+        server.send(QByteArray(100, 'x'));
+        ProcessFor(50);
+        QCOMPARE(ComPeek(kPort, peek, 600), 100);
         FlushInQ(kPort);
 
         QCOMPARE(InstallComCallback(kPort, LWRS_RECEIVE, 36, 0, TakeFrame, nullptr), 0);
