@@ -73,18 +73,25 @@ public:
         transport_->wakeWhenWaiting(notifyCount_, settingsRewritten);
     }
 
-    void serviceNotification() {
-        if (inCallback_ || syncPull_ || !callback_ || !isOpen()) return;
-        if (!(mask_ & LWRS_RECEIVE)) return;
+    // True when the notification ran and the wake threshold was set anew.
+    // Run after every pass of the event loop: with nothing for it, it asks
+    // nothing of the system.
+    bool serviceNotification() {
+        if (inCallback_ || syncPull_ || !callback_ || !isOpen()) return false;
+        if (!(mask_ & LWRS_RECEIVE)) return false;
+        bool ran = false;
         while (callback_ && isOpen() && transport_->bytesAvailable() >= notifyCount_) {
             const qint64 before = transport_->bytesAvailable();
             inCallback_ = true;
             callback_(number_, LWRS_RECEIVE, data_);
             inCallback_ = false;
+            ran = true;
             if (isOpen() && transport_->bytesAvailable() >= before) break;  // nothing taken
         }
+        if (!ran || !callback_ || !isOpen()) return false;
         // The notification may have left part of a frame in the buffer.
-        if (callback_ && isOpen()) applyWakeThreshold();
+        applyWakeThreshold();
+        return true;
     }
 
     void close() {
@@ -113,8 +120,8 @@ public:
 private:
     void onBytesArrived() {
         if (syncPull_) return;
-        serviceNotification();
-        if (isOpen()) applyWakeThreshold();  // the rest is counted from what waits now
+        // The rest is counted from what waits now.
+        if (!serviceNotification() && isOpen()) applyWakeThreshold();
     }
 
     // The device is gone: stop at once instead of flooding.

@@ -25,11 +25,27 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
+
+// QSerialPort reads its device into a fresh 32 KiB block every time and
+// gives the block back once it has been read. glibc returns the heap's top
+// to the system whenever more than 128 KiB lie free there, so each answer
+// cost a brk down and up again and eight page faults: keep more at the top.
+void KeepHeapTopForReads() {
+#ifdef __GLIBC__
+    static const bool kept = mallopt(M_TRIM_THRESHOLD, 4 << 20) == 1;
+    (void)kept;
+#endif
+}
 
 class SerialTransport final : public ComTransport {
 public:
     explicit SerialTransport(const QString &device) {
+        KeepHeapTopForReads();
         port_.setPortName(device);
         QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] { reportBytesArrived(); });
         QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
@@ -64,8 +80,15 @@ public:
     bool isOpen() const override { return port_.isOpen(); }
 
     qint64 bytesAvailable() const override { return port_.bytesAvailable(); }
-    qint64 read(char *buffer, qint64 count) override { return port_.read(buffer, count); }
-    qint64 peek(char *buffer, qint64 count) override { return port_.peek(buffer, count); }
+    // Never more than the port holds: asked for more, it sets aside a fresh
+    // 16 KiB block to read its device into (and watches the device again,
+    // which would end a hold early); what comes is taken in by pull().
+    qint64 read(char *buffer, qint64 count) override {
+        return port_.read(buffer, std::min(count, port_.bytesAvailable()));
+    }
+    qint64 peek(char *buffer, qint64 count) override {
+        return port_.peek(buffer, std::min(count, port_.bytesAvailable()));
+    }
     void clearInput() override {
         endHold();  // what it waited for is gone
         port_.clear(QSerialPort::Input);
@@ -140,7 +163,12 @@ private:
 
     void holdWhileArriving(qint64 missing) {
         if (holdEnd_.isActive()) return;  // asked again while holding: the hold runs out as set
-        const int ms = static_cast<int>(static_cast<double>(missing - 1) * byteMs_);
+        // The last whole millisecond before the last byte can have come: by
+        // then all but the last byte have, and the last still wakes the
+        // program itself, so the answer is never taken late. (Ending at the
+        // last but one byte's time, cut to the millisecond, left two bytes
+        // and two wake-ups.)
+        const int ms = static_cast<int>(static_cast<double>(missing) * byteMs_);
         if (ms < 2) return;  // not worth a timer
         readNotifier_->setEnabled(false);
         holdEnd_.start(ms);
