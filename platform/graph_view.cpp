@@ -7,6 +7,11 @@
 namespace {
 QColor Rgb(int color) { return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
 
+// A strip chart's traces change with every frame: a one-pixel pen takes
+// Qt's line-drawing path, where a wider one is outlined and filled as a
+// polygon at several times the cost.
+QPen TracePen(int color) { return QPen(Rgb(color), 1.0); }
+
 }  // namespace
 
 PlotView::PlotView(QWidget *parent) : QCustomPlot(parent) {
@@ -19,21 +24,51 @@ PlotView::PlotView(QWidget *parent) : QCustomPlot(parent) {
     setNotAntialiasedElements(QCP::aeAll);  // crisp bars, cheaper redraws
     // The plot paints every pixel of itself: nothing beneath needs repainting.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Plots and cursors live on a buffered layer of their own, on top of
-    // all the others, so that new data redraws it alone over the grid and
-    // axes drawn before. Every paint composites each buffer whole: two
-    // buffers (everything else, then the data) cost half of what the four
-    // of the default layers (grid, data, axes, overlay) do.
-    layer("main")->setMode(QCPLayer::lmBuffered);
+    // Plots and cursors live on a layer of their own, on top of all the
+    // others. Everything beneath them (background, grid, axes) is drawn into
+    // one buffer when the axes change, and kept as an opaque picture; a
+    // paint copies that picture and draws the data straight over it. New
+    // data thus costs no buffer to clear and none to blend.
+    dataLayer_ = layer("main");
+    dataLayer_->setMode(QCPLayer::lmBuffered);  // keeps the data out of the buffer beneath
     layer("overlay")->setMode(QCPLayer::lmLogical);
-    for (const char *below : {"axes", "legend", "overlay"}) moveLayer(layer(below), layer("main"), limBelow);
+    for (const char *below : {"axes", "legend", "overlay"}) moveLayer(layer(below), dataLayer_, limBelow);
+    connect(this, &QCustomPlot::afterReplot, this, [this] { beneathDataStale_ = true; });
 }
 
-void PlotView::paintEvent(QPaintEvent *event) {
-    QCustomPlot::paintEvent(event);
+namespace {
+// QCPLayer draws its children onto a painter (each clipped to its axis
+// rectangle) in a protected member: this lets the plot draw its data layer
+// straight onto the widget.
+struct LayerDrawing : QCPLayer {
+    using QCPLayer::draw;
+};
+
+void DrawLayer(QCPLayer *layer, QCPPainter *painter) { (layer->*&LayerDrawing::draw)(painter); }
+}  // namespace
+
+// The buffers beneath the data's own (the last: its layer is the top one),
+// over the background, as one opaque picture: painting it is a plain copy.
+void PlotView::keepPictureBeneathData() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (beneathData_.size() != pixels) beneathData_ = QImage(pixels, QImage::Format_RGB32);
+    beneathData_.setDevicePixelRatio(ratio);
+    QCPPainter painter(&beneathData_);
+    painter.fillRect(rect(), mBackgroundBrush);
+    drawBackground(&painter);
+    for (qsizetype i = 0; i + 1 < mPaintBuffers.size(); ++i) mPaintBuffers[i]->draw(&painter);
+    beneathDataStale_ = false;
+}
+
+void PlotView::paintEvent(QPaintEvent *) {
+    if (beneathDataStale_ || beneathData_.isNull()) keepPictureBeneathData();
+    QCPPainter painter(this);
+    painter.drawImage(QPointF(0, 0), beneathData_);
+    DrawLayer(dataLayer_, &painter);
     if (!hasFocus()) return;
-    QPainter painter(this);
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
@@ -57,11 +92,13 @@ void PlotView::scheduleRedraw(bool axes) {
 
 void PlotView::redrawNow() {
     queued_ = false;
-    if (axesChanged_) {
+    // A buffer beneath the data that lost its drawing (a layer changed)
+    // needs everything redrawn too.
+    if (axesChanged_ || hasInvalidatedPaintBuffers()) {
         axesChanged_ = false;
         replot(QCustomPlot::rpRefreshHint);
     } else {
-        layer("main")->replot();
+        update();  // the data is drawn as the widget paints
     }
     emit redrawn();
 }
@@ -279,7 +316,7 @@ void StripChartView::rebuild() {
     clearGraphs();
     for (std::size_t t = 0; t < history_.size(); ++t) {
         QCPGraph *g = addGraph();
-        g->setPen(QPen(Rgb(colors_[t]), 1.5));
+        g->setPen(TracePen(colors_[t]));
     }
     xAxis->setRange(0, points_ - 1);
     scheduleRedraw(true);
@@ -289,7 +326,7 @@ void StripChartView::rebuild() {
 bool StripChartView::setTraceColor(int trace, int color) {
     if (trace < 1 || trace > traceCount()) return false;
     colors_[static_cast<std::size_t>(trace - 1)] = color;
-    graph(trace - 1)->setPen(QPen(Rgb(color), 1.5));
+    graph(trace - 1)->setPen(TracePen(color));
     scheduleRedraw(false);
     return true;
 }

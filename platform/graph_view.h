@@ -1,9 +1,9 @@
 // The two plot widgets of the panels, wrapped once over QCustomPlot:
 // GraphView (XY plots, rectangles and numbered cursors) and StripChartView
 // (a scrolling history of several traces). Both redraw once per pass of the
-// event loop however many changes came, redraw only their data layers when
-// the axes stayed as they were, and reuse their plot objects instead of
-// allocating per update.
+// event loop however many changes came, draw only their data over a kept
+// picture of the axes when the axes stayed as they were, and reuse their
+// plot objects instead of allocating per update.
 #pragma once
 
 #include <qcustomplot.h>
@@ -44,6 +44,11 @@ protected:
     void setAxisRange(QCPAxis *axis, double min, double max);
 
 private:
+    void keepPictureBeneathData();
+
+    QCPLayer *dataLayer_ = nullptr;
+    QImage beneathData_;  // background, grid and axes as last drawn, opaque
+    bool beneathDataStale_ = true;
     bool queued_ = false;
     bool axesChanged_ = true;
 };
