@@ -1,11 +1,15 @@
 // A numeric readout: a number drawn right-aligned in a flat box. Readouts
 // change with every run frame, so they paint themselves in a few calls
-// instead of through a spin box and the style machinery. Screen readers get
+// instead of through a spin box and the style machinery, and place the
+// glyphs of their digits looked up once instead of laying out and shaping
+// the text on every repaint. Screen readers get
 // the number shown (accessibility.h), and hear of every change.
 #pragma once
 
 #include <QLabel>
+#include <QRawFont>
 
+#include <array>
 #include <cfloat>
 
 class NumericIndicator : public QLabel {
@@ -27,8 +31,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Draws the text right-aligned and centred in box from glyphs looked
+    // up once; false for a text with other characters than kGlyphChars.
+    bool drawFromGlyphs(QPainter &painter, const QRectF &box);
+
+    static constexpr char kGlyphChars[] = "0123456789-.";
+    static constexpr std::size_t kGlyphCount = sizeof(kGlyphChars) - 1;
+
     int decimals_;
     double min_ = 0.0, max_ = 0.0;
+    QRawFont rawFont_;  // invalid until first needed, and after a font change
+    std::array<quint32, kGlyphCount> glyphs_{};
+    std::array<qreal, kGlyphCount> advances_{};
 };
