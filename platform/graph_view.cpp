@@ -3,6 +3,7 @@
 #include "platform/userint.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 QColor Rgb(int color) { return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
@@ -33,7 +34,11 @@ PlotView::PlotView(QWidget *parent) : QCustomPlot(parent) {
     dataLayer_->setMode(QCPLayer::lmBuffered);  // keeps the data out of the buffer beneath
     layer("overlay")->setMode(QCPLayer::lmLogical);
     for (const char *below : {"axes", "legend", "overlay"}) moveLayer(layer(below), dataLayer_, limBelow);
-    connect(this, &QCustomPlot::afterReplot, this, [this] { beneathDataStale_ = true; });
+    // Every replot (new axes, a new size) paints the whole widget.
+    connect(this, &QCustomPlot::afterReplot, this, [this] {
+        beneathDataStale_ = true;
+        dataShown_ = describeData();
+    });
 }
 
 namespace {
@@ -46,6 +51,107 @@ struct LayerDrawing : QCPLayer {
 
 void DrawLayer(QCPLayer *layer, QCPPainter *painter) { (layer->*&LayerDrawing::draw)(painter); }
 }  // namespace
+
+namespace {
+// How one child of the data layer looks on the widget, in its pixels:
+// enough to tell whether a new frame changed it, and where.
+DrawnChild Describe(QCPLayerable *child, const QRectF &clip) {
+    DrawnChild d;
+    const auto set = [&d](DrawnChild::Kind kind, const QRectF &shape, const QPen &pen, const QBrush &brush) {
+        d.kind = kind;
+        d.shape = shape.normalized();
+        d.pen = pen;
+        d.brush = brush;
+    };
+    if (auto *graph = qobject_cast<QCPGraph *>(child)) {
+        bool keysFound = false, valuesFound = false;
+        const QCPRange keys = graph->getKeyRange(keysFound), values = graph->getValueRange(valuesFound);
+        if (!keysFound || !valuesFound) return d;  // no points, nothing drawn
+        set(DrawnChild::kCurve,
+            QRectF(graph->coordsToPixels(keys.lower, values.lower), graph->coordsToPixels(keys.upper, values.upper)),
+            graph->pen(), graph->brush());
+    } else if (auto *rect = qobject_cast<QCPItemRect *>(child)) {
+        set(DrawnChild::kRectangle, QRectF(rect->topLeft->pixelPosition(), rect->bottomRight->pixelPosition()),
+            rect->pen(), rect->brush());
+    } else if (auto *tracer = qobject_cast<QCPItemTracer *>(child)) {
+        const QPointF at = tracer->position->pixelPosition();
+        const qreal half = tracer->size() / 2;
+        set(DrawnChild::kFixed, QRectF(at.x() - half, at.y() - half, 2 * half, 2 * half), tracer->pen(),
+            tracer->brush());
+    } else if (auto *line = qobject_cast<QCPItemStraightLine *>(child)) {
+        const QPointF a = line->point1->pixelPosition(), b = line->point2->pixelPosition();
+        // Upright, as a cursor: a band of its width; any other way, its clip.
+        const bool upright = std::abs(a.x() - b.x()) < 0.5;
+        set(upright ? DrawnChild::kFixed : DrawnChild::kCurve,
+            upright ? QRectF(a.x(), clip.top(), 0, clip.height()) : clip, line->pen(), QBrush());
+    } else if (qobject_cast<QCPLayout *>(child)) {
+        return d;  // the plot's layout sits on this layer and draws nothing
+    } else {
+        set(DrawnChild::kCurve, clip, QPen(), QBrush());  // a kind not known here: all it may cover
+    }
+    const qreal m = d.pen.widthF() / 2 + 2;  // every pixel its pen touches
+    d.bounds = d.shape.adjusted(-m, -m, m, m);
+    // Far off the axes (or not a number) the pixels are not numbers to
+    // round: it may cover its whole clip then.
+    if (!std::isfinite(d.bounds.left()) || !std::isfinite(d.bounds.right()) || !std::isfinite(d.bounds.top()) ||
+        !std::isfinite(d.bounds.bottom()))
+        d.bounds = clip;
+    d.bounds = d.bounds.intersected(clip);
+    return d;
+}
+
+QRegion Pixels(const QRectF &r) { return r.isEmpty() ? QRegion() : QRegion(r.toAlignedRect()); }
+
+// Where the widget must be painted anew for a child that looked like
+// `before` and looks like `after`.
+QRegion Changed(const DrawnChild &before, const DrawnChild &after, const QRectF &clip) {
+    if (before.kind == DrawnChild::kNothing || after.kind == DrawnChild::kNothing)
+        return Pixels(before.bounds) | Pixels(after.bounds);
+    const bool sameLook = before.kind == after.kind && before.pen == after.pen && before.brush == after.brush;
+    if (sameLook && after.kind == DrawnChild::kFixed && before.shape == after.shape) return {};
+    if (sameLook && after.kind == DrawnChild::kRectangle) {
+        // A bar that grew or shrank: only the strips between its old and
+        // new sides, with their outlines.
+        const qreal m = after.pen.widthF() / 2 + 2;
+        QRegion strips;
+        for (const QRect &r : QRegion(before.shape.toAlignedRect()).xored(QRegion(after.shape.toAlignedRect())))
+            strips |= Pixels(QRectF(r).adjusted(-m, -m, m, m).intersected(clip));
+        return strips;
+    }
+    return Pixels(before.bounds) | Pixels(after.bounds);
+}
+}  // namespace
+
+// A layer draws each child clipped to its axis rectangle moved up a pixel;
+// all the data shares the one.
+QRectF PlotView::dataClip() const { return QRectF(axisRect()->rect()).adjusted(-1, -2, 1, 1); }
+
+std::vector<PlotView::DrawnData> PlotView::describeData() const {
+    const QRectF clip = dataClip();
+    std::vector<DrawnData> drawn;
+    for (QCPLayerable *child : dataLayer_->children())
+        if (child->realVisibility()) drawn.push_back({child, Describe(child, clip)});
+    return drawn;
+}
+
+// Where the data changed since it was last asked to be painted.
+QRegion PlotView::dataChanged(const std::vector<DrawnData> &now) const {
+    const QRectF clip = dataClip();
+    const auto find = [](const std::vector<DrawnData> &in, const QCPLayerable *child) -> const DrawnChild * {
+        for (const DrawnData &d : in)
+            if (d.child == child) return &d.look;
+        return nullptr;
+    };
+    static const DrawnChild kNone;
+    QRegion changed;
+    for (const DrawnData &d : now) {
+        const DrawnChild *before = find(dataShown_, d.child);
+        changed |= Changed(before ? *before : kNone, d.look, clip);
+    }
+    for (const DrawnData &d : dataShown_)
+        if (!find(now, d.child)) changed |= Pixels(d.look.bounds);  // hidden since
+    return changed;
+}
 
 // The buffers beneath the data's own (the last: its layer is the top one),
 // over the background, as one opaque picture: painting it is a plain copy.
@@ -98,7 +204,14 @@ void PlotView::redrawNow() {
         axesChanged_ = false;
         replot(QCustomPlot::rpRefreshHint);
     } else {
-        update();  // the data is drawn as the widget paints
+        // The data is drawn as the widget paints: only where it was and
+        // where it is now, over the kept picture.
+        std::vector<DrawnData> now = describeData();
+        // One rectangle round the changes: a clip of several makes Qt's
+        // raster engine fill span by span, handing long fills to worker
+        // threads, where one rectangle is a plain copy.
+        update(dataChanged(now).boundingRect());
+        dataShown_ = std::move(now);
     }
     emit redrawn();
 }

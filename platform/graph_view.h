@@ -19,6 +19,20 @@ struct PlotInfo {
     std::vector<double> xs, ys;             // XY points
 };
 
+// How one child of a plot's data layer looks on the widget.
+struct DrawnChild {
+    enum Kind {
+        kNothing,
+        kCurve,      // a graph: its points may change within the same bounds
+        kRectangle,  // a filled rectangle: its corners, pen and brush say all
+        kFixed,      // a cursor's line or marker: its place, pen and brush say all
+    } kind = kNothing;
+    QRectF shape;   // the rectangle, the marker's square, the curve's points' bounds
+    QRectF bounds;  // every pixel it may touch, within its clip
+    QPen pen;
+    QBrush brush;
+};
+
 class PlotView : public QCustomPlot {
     Q_OBJECT
 public:
@@ -44,10 +58,18 @@ protected:
     void setAxisRange(QCPAxis *axis, double min, double max);
 
 private:
+    struct DrawnData {
+        const QCPLayerable *child;
+        DrawnChild look;
+    };
     void keepPictureBeneathData();
+    QRectF dataClip() const;
+    std::vector<DrawnData> describeData() const;
+    QRegion dataChanged(const std::vector<DrawnData> &now) const;
 
     QCPLayer *dataLayer_ = nullptr;
     QImage beneathData_;  // background, grid and axes as last drawn, opaque
+    std::vector<DrawnData> dataShown_;  // the data as last asked to be painted
     bool beneathDataStale_ = true;
     bool queued_ = false;
     bool axesChanged_ = true;
