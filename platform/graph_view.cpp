@@ -34,11 +34,11 @@ PlotView::PlotView(QWidget *parent) : QCustomPlot(parent) {
     dataLayer_->setMode(QCPLayer::lmBuffered);  // keeps the data out of the buffer beneath
     layer("overlay")->setMode(QCPLayer::lmLogical);
     for (const char *below : {"axes", "legend", "overlay"}) moveLayer(layer(below), dataLayer_, limBelow);
-    // Every replot (new axes, a new size) paints the whole widget.
-    connect(this, &QCustomPlot::afterReplot, this, [this] {
-        beneathDataStale_ = true;
-        dataShown_ = describeData();
-    });
+    // Every replot (new axes, a new size) redraws the buffers and paints
+    // the whole widget, at once when asked for an immediate refresh: the
+    // picture is taken anew from the start of it.
+    connect(this, &QCustomPlot::beforeReplot, this, [this] { beneathDataStale_ = true; });
+    connect(this, &QCustomPlot::afterReplot, this, [this] { dataShown_ = describeData(); });
 }
 
 namespace {
