@@ -213,14 +213,18 @@ private slots:
         ShowStatusHistory();
         QTreeWidget *list = OpenList();
         QVERIFY(list);
+        // A screen reader that read the list before the new rows came reads them as they stand.
+        QCOMPARE(AccessibleRow(list, 0).value(1), texts[0]);
         for (const QString &text : texts.mid(1)) ShowStatusText(qPrintable(text));
         QCOMPARE(list->topLevelItemCount(), texts.size());
+        QTest::qWait(0);  // the list lays its rows out, as before a screen reader's next question
         QStringList lines;  // expected, newest first
         for (int row = 0; row < texts.size(); ++row) {
             const TimedText &entry = StatusHistory().Newest(row);
             QCOMPARE(entry.text, texts[texts.size() - 1 - row]);
             QCOMPARE(list->topLevelItem(row)->text(0), HistoryTimeText(entry.time));
             QCOMPARE(list->topLevelItem(row)->text(1), entry.text);
+            QCOMPARE(AccessibleRow(list, row), (QStringList{HistoryTimeText(entry.time), entry.text}));
             lines << HistoryTimeText(entry.time) + '\t' + entry.text;
         }
         QVERIFY(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}$)")
