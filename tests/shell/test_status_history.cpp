@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(AccessibleRow(list, 0).value(1), texts[0]);
         for (const QString &text : texts.mid(1)) ShowStatusText(qPrintable(text));
         QCOMPARE(list->topLevelItemCount(), texts.size());
-        QTest::qWait(0);  // the list lays its rows out, as before a screen reader's next question
+        QTest::qWait(20);  // the list lays its rows out, as before a screen reader's next question
         QStringList lines;  // expected, newest first
         for (int row = 0; row < texts.size(); ++row) {
             const TimedText &entry = StatusHistory().Newest(row);
