@@ -50,9 +50,10 @@ struct LayerDrawing : QCPLayer {
 };
 
 void DrawLayer(QCPLayer *layer, QCPPainter *painter) { (layer->*&LayerDrawing::draw)(painter); }
-}  // namespace
 
-namespace {
+// Every pixel a pen touches round a shape, and a little more.
+qreal PenMargin(const QPen &pen) { return pen.widthF() / 2 + 2; }
+
 // How one child of the data layer looks on the widget, in its pixels:
 // enough to tell whether a new frame changed it, and where.
 DrawnChild Describe(QCPLayerable *child, const QRectF &clip) {
@@ -89,7 +90,7 @@ DrawnChild Describe(QCPLayerable *child, const QRectF &clip) {
     } else {
         set(DrawnChild::kCurve, clip, QPen(), QBrush());  // a kind not known here: all it may cover
     }
-    const qreal m = d.pen.widthF() / 2 + 2;  // every pixel its pen touches
+    const qreal m = PenMargin(d.pen);
     d.bounds = d.shape.adjusted(-m, -m, m, m);
     // Far off the axes (or not a number) the pixels are not numbers to
     // round: it may cover its whole clip then.
@@ -100,11 +101,11 @@ DrawnChild Describe(QCPLayerable *child, const QRectF &clip) {
     return d;
 }
 
-QRegion Pixels(const QRectF &r) { return r.isEmpty() ? QRegion() : QRegion(r.toAlignedRect()); }
+QRect Pixels(const QRectF &r) { return r.isEmpty() ? QRect() : r.toAlignedRect(); }
 
-// Where the widget must be painted anew for a child that looked like
-// `before` and looks like `after`.
-QRegion Changed(const DrawnChild &before, const DrawnChild &after, const QRectF &clip) {
+// The rectangle to paint anew for a child that looked like `before` and
+// looks like `after` (a null one for none).
+QRect Changed(const DrawnChild &before, const DrawnChild &after, const QRectF &clip) {
     if (before.kind == DrawnChild::kNothing || after.kind == DrawnChild::kNothing)
         return Pixels(before.bounds) | Pixels(after.bounds);
     const bool sameLook = before.kind == after.kind && before.pen == after.pen && before.brush == after.brush;
@@ -112,8 +113,8 @@ QRegion Changed(const DrawnChild &before, const DrawnChild &after, const QRectF 
     if (sameLook && after.kind == DrawnChild::kRectangle) {
         // A bar that grew or shrank: only the strips between its old and
         // new sides, with their outlines.
-        const qreal m = after.pen.widthF() / 2 + 2;
-        QRegion strips;
+        const qreal m = PenMargin(after.pen);
+        QRect strips;
         for (const QRect &r : QRegion(before.shape.toAlignedRect()).xored(QRegion(after.shape.toAlignedRect())))
             strips |= Pixels(QRectF(r).adjusted(-m, -m, m, m).intersected(clip));
         return strips;
@@ -134,8 +135,11 @@ std::vector<PlotView::DrawnData> PlotView::describeData() const {
     return drawn;
 }
 
-// Where the data changed since it was last asked to be painted.
-QRegion PlotView::dataChanged(const std::vector<DrawnData> &now) const {
+// The one rectangle round what changed in the data since it was last
+// asked to be painted. One, not a region: a clip of several rectangles
+// makes Qt's raster engine fill span by span, handing long fills to worker
+// threads, where one rectangle is a plain copy.
+QRect PlotView::dataChanged(const std::vector<DrawnData> &now) const {
     const QRectF clip = dataClip();
     const auto find = [](const std::vector<DrawnData> &in, const QCPLayerable *child) -> const DrawnChild * {
         for (const DrawnData &d : in)
@@ -143,7 +147,7 @@ QRegion PlotView::dataChanged(const std::vector<DrawnData> &now) const {
         return nullptr;
     };
     static const DrawnChild kNone;
-    QRegion changed;
+    QRect changed;
     for (const DrawnData &d : now) {
         const DrawnChild *before = find(dataShown_, d.child);
         changed |= Changed(before ? *before : kNone, d.look, clip);
@@ -207,10 +211,7 @@ void PlotView::redrawNow() {
         // The data is drawn as the widget paints: only where it was and
         // where it is now, over the kept picture.
         std::vector<DrawnData> now = describeData();
-        // One rectangle round the changes: a clip of several makes Qt's
-        // raster engine fill span by span, handing long fills to worker
-        // threads, where one rectangle is a plain copy.
-        update(dataChanged(now).boundingRect());
+        update(dataChanged(now));
         dataShown_ = std::move(now);
     }
     emit redrawn();

@@ -65,7 +65,7 @@ private:
     void keepPictureBeneathData();
     QRectF dataClip() const;
     std::vector<DrawnData> describeData() const;
-    QRegion dataChanged(const std::vector<DrawnData> &now) const;
+    QRect dataChanged(const std::vector<DrawnData> &now) const;
 
     QCPLayer *dataLayer_ = nullptr;
     QImage beneathData_;  // background, grid and axes as last drawn, opaque

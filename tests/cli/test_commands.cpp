@@ -5,6 +5,7 @@
 #include "link/protocol.h"
 #include "live/record_line.h"
 #include "platform/file_io.h"
+#include "platform/whole_file.h"
 #include "support/ser2net_process.h"
 #include "support/sim_process.h"
 
@@ -164,10 +165,7 @@ private slots:
         set[protocol::kSetpoint] = 600;
         set[protocol::kTolerance] = 50;
         const QString setFile = dir.filePath("line-a.dat");
-        QFile file(setFile);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(SetText(set).toLatin1());
-        file.close();
+        QVERIFY(WriteWholeFile(setFile, SetText(set).toLatin1()) == WholeFileResult::Written);
 
         Finished run = Run({"send", "--to", "eeprom", setFile});
         QCOMPARE(run.exitCode, 0);
@@ -200,10 +198,7 @@ private slots:
         protocol::ParameterSet set = protocol::kFactoryParameters;
         set[protocol::kSetpoint] = 600;
         const QString setFile = dir.filePath("line-b.dat");
-        QFile file(setFile);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(SetText(set).toLatin1());
-        file.close();
+        QVERIFY(WriteWholeFile(setFile, SetText(set).toLatin1()) == WholeFileResult::Written);
 
         const Finished run = Run({"send", "--to", "ram", setFile, "--json"}, device);
         QCOMPARE(run.exitCode, 1);
@@ -320,10 +315,7 @@ private slots:
         QString text = SetText(set);
         text.replace(text.indexOf("512"), 3, "70000");
         const QString setFile = dir.filePath("too-large.dat");
-        QFile file(setFile);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text.toLatin1());
-        file.close();
+        QVERIFY(WriteWholeFile(setFile, text.toLatin1()) == WholeFileResult::Written);
         const Finished run = Run({"send", "--to", "ram", setFile});
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains("is 70000, more than a parameter word holds (65535)"), qPrintable(run.err));
