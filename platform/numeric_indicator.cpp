@@ -10,7 +10,7 @@
 #include <cstring>
 
 NumericIndicator::NumericIndicator(int decimals, QWidget *parent)
-    : QLabel(parent), decimals_(std::clamp(decimals, 0, kMaxDecimals)) {
+    : QWidget(parent), decimals_(std::clamp(decimals, 0, kMaxDecimals)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     QFont f = font();
     f.setBold(true);
@@ -20,29 +20,34 @@ NumericIndicator::NumericIndicator(int decimals, QWidget *parent)
 
 void NumericIndicator::setNumber(double value) {
     const QString text = QString::number(value, 'f', decimals_);
-    if (text == this->text()) return;  // only a change is worth a repaint and an announcement
-    setText(text);
-    // The label's text is not its accessible name (that is the caption), so
-    // Qt announces nothing of its own.
+    if (text == text_) return;  // only a change is worth a repaint and an announcement
+    text_ = text;
+    update();
     if (AccessibilityListening()) {
         QAccessibleValueChangeEvent event(this, shownNumber());
         NotifyAccessibility(&event);
     }
 }
 
+QSize NumericIndicator::sizeHint() const {
+    const QFontMetrics metrics = fontMetrics();
+    return {metrics.horizontalAdvance(text_) + 10, metrics.height() + 4};
+}
+
 void NumericIndicator::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xF2, 0xF4, 0xF7));
-    p.setPen(QColor(0xA8, 0xB0, 0xBA));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    // A one-pixel frame round a flat box: two fills, a plain copy each,
+    // where a drawn outline goes through the stroker.
+    p.fillRect(rect(), QColor(0xA8, 0xB0, 0xBA));
+    p.fillRect(rect().adjusted(1, 1, -1, -1), QColor(0xF2, 0xF4, 0xF7));
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     const QRect box = rect().adjusted(4, 0, -6, 0);
-    if (!drawFromGlyphs(p, box)) p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, text());
+    if (!drawFromGlyphs(p, box)) p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, text_);
 }
 
 void NumericIndicator::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange) rawFont_ = QRawFont();
-    QLabel::changeEvent(event);
+    QWidget::changeEvent(event);
 }
 
 bool NumericIndicator::drawFromGlyphs(QPainter &painter, const QRectF &box) {
@@ -59,24 +64,21 @@ bool NumericIndicator::drawFromGlyphs(QPainter &painter, const QRectF &box) {
             advances_[i] = advances[static_cast<qsizetype>(i)].x();
         }
     }
-    const QString shown = text();
-    QList<quint32> indexes;
-    QList<QPointF> positions;
-    indexes.reserve(shown.size());
-    positions.reserve(shown.size());
+    runGlyphs_.clear();
+    runPositions_.clear();
     qreal x = 0;
-    for (const QChar c : shown) {
+    for (const QChar c : text_) {
         const char *at = c.unicode() < 128 ? std::strchr(kGlyphChars, c.toLatin1()) : nullptr;
         if (!at || *at == '\0') return false;
         const auto i = static_cast<std::size_t>(at - kGlyphChars);
-        indexes.append(glyphs_[i]);
-        positions.append(QPointF(x, 0));
+        runGlyphs_.append(glyphs_[i]);
+        runPositions_.append(QPointF(x, 0));
         x += advances_[i];
     }
     QGlyphRun run;
     run.setRawFont(rawFont_);
-    run.setGlyphIndexes(indexes);
-    run.setPositions(positions);
+    run.setGlyphIndexes(runGlyphs_);
+    run.setPositions(runPositions_);
     // Where drawText puts a line right-aligned and centred: its baseline
     // one ascent below the top of a line box centred in the box.
     const qreal lineHeight = rawFont_.ascent() + rawFont_.descent();
