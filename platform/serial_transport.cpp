@@ -2,7 +2,8 @@
 //
 // Facts this relies on (QSerialPort on Unix):
 // - write() only queues; the bytes reach the device when the event loop runs
-//   or on waitForBytesWritten(), so ComWrt drains them.
+//   or on waitForBytesWritten(), so ComWrt drains them. A write with nothing
+//   queued before it goes straight to the device instead (below).
 // - bytesAvailable() grows only while events are processed or inside
 //   waitForReadyRead(); pull() takes in with waitForReadyRead().
 // - a vanished device (an unplugged adapter) raises ReadError or
@@ -21,6 +22,9 @@
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include <algorithm>
@@ -94,7 +98,28 @@ public:
         port_.clear(QSerialPort::Input);
     }
 
-    qint64 write(const char *buffer, qint64 count) override { return port_.write(buffer, count); }
+    qint64 write(const char *buffer, qint64 count) override {
+#ifdef Q_OS_UNIX
+        // With nothing of the port's own queued, the bytes go to the device
+        // at once, as the port would write them in its drain: the same
+        // bytes in the same order, without the wait for the device to take
+        // them and the pass of the event loop after it that the port's
+        // queue costs on every request. What the device does not take now
+        // (and any failure, which the port then meets and reports as its
+        // own) goes through the port's queue.
+        if (port_.isOpen() && count > 0 && port_.bytesToWrite() == 0) {
+            ssize_t sent = -1;
+            do sent = ::write(static_cast<int>(port_.handle()), buffer, static_cast<size_t>(count));
+            while (sent < 0 && errno == EINTR);
+            if (sent == count) return count;
+            if (sent > 0) {
+                const qint64 queued = port_.write(buffer + sent, count - sent);
+                return queued < 0 ? sent : sent + queued;
+            }
+        }
+#endif
+        return port_.write(buffer, count);
+    }
     qint64 bytesToWrite() const override { return port_.bytesToWrite(); }
     qint64 bytesHeldBySystem() const override {
 #ifdef Q_OS_UNIX
