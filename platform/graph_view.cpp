@@ -51,16 +51,40 @@ struct LayerDrawing : QCPLayer {
 
 void DrawLayer(QCPLayer *layer, QCPPainter *painter) { (layer->*&LayerDrawing::draw)(painter); }
 
+// What the layer does for each of its children, for one child alone.
+struct ChildDrawing : QCPLayerable {
+    using QCPLayerable::applyDefaultAntialiasingHint;
+    using QCPLayerable::clipRect;
+    using QCPLayerable::draw;
+};
+
+void DrawChild(QCPLayerable *child, QCPPainter *painter) {
+    painter->save();
+    painter->setClipRect((child->*&ChildDrawing::clipRect)().translated(0, -1));
+    (child->*&ChildDrawing::applyDefaultAntialiasingHint)(painter);
+    (child->*&ChildDrawing::draw)(painter);
+    painter->restore();
+}
+
 // Every pixel a pen touches round a shape, and a little more.
 qreal PenMargin(const QPen &pen) { return pen.widthF() / 2 + 2; }
 
 // How one child of the data layer looks on the widget, in its pixels:
 // enough to tell whether a new frame changed it, and where.
+// A pixel far off the widget, cut to a million: a rectangle from -1e300 to
+// 100 would otherwise keep its width and lose its right side to rounding,
+// and look empty.
+QPointF Near(const QPointF &p) {
+    const auto cut = [](qreal v) { return std::isnan(v) ? v : std::clamp<qreal>(v, -1e6, 1e6); };
+    return {cut(p.x()), cut(p.y())};
+}
+
 DrawnChild Describe(QCPLayerable *child, const QRectF &clip) {
     DrawnChild d;
-    const auto set = [&d](DrawnChild::Kind kind, const QRectF &shape, const QPen &pen, const QBrush &brush) {
+    const auto set = [&d](DrawnChild::Kind kind, const QPointF &a, const QPointF &b, const QPen &pen,
+                          const QBrush &brush) {
         d.kind = kind;
-        d.shape = shape.normalized();
+        d.shape = QRectF(Near(a), Near(b)).normalized();
         d.pen = pen;
         d.brush = brush;
     };
@@ -68,27 +92,25 @@ DrawnChild Describe(QCPLayerable *child, const QRectF &clip) {
         bool keysFound = false, valuesFound = false;
         const QCPRange keys = graph->getKeyRange(keysFound), values = graph->getValueRange(valuesFound);
         if (!keysFound || !valuesFound) return d;  // no points, nothing drawn
-        set(DrawnChild::kCurve,
-            QRectF(graph->coordsToPixels(keys.lower, values.lower), graph->coordsToPixels(keys.upper, values.upper)),
-            graph->pen(), graph->brush());
+        set(DrawnChild::kCurve, graph->coordsToPixels(keys.lower, values.lower),
+            graph->coordsToPixels(keys.upper, values.upper), graph->pen(), graph->brush());
     } else if (auto *rect = qobject_cast<QCPItemRect *>(child)) {
-        set(DrawnChild::kRectangle, QRectF(rect->topLeft->pixelPosition(), rect->bottomRight->pixelPosition()),
-            rect->pen(), rect->brush());
+        set(DrawnChild::kRectangle, rect->topLeft->pixelPosition(), rect->bottomRight->pixelPosition(), rect->pen(),
+            rect->brush());
     } else if (auto *tracer = qobject_cast<QCPItemTracer *>(child)) {
-        const QPointF at = tracer->position->pixelPosition();
-        const qreal half = tracer->size() / 2;
-        set(DrawnChild::kFixed, QRectF(at.x() - half, at.y() - half, 2 * half, 2 * half), tracer->pen(),
-            tracer->brush());
+        const QPointF at = Near(tracer->position->pixelPosition()), half(tracer->size() / 2, tracer->size() / 2);
+        set(DrawnChild::kFixed, at - half, at + half, tracer->pen(), tracer->brush());
     } else if (auto *line = qobject_cast<QCPItemStraightLine *>(child)) {
         const QPointF a = line->point1->pixelPosition(), b = line->point2->pixelPosition();
         // Upright, as a cursor: a band of its width; any other way, its clip.
         const bool upright = std::abs(a.x() - b.x()) < 0.5;
-        set(upright ? DrawnChild::kFixed : DrawnChild::kCurve,
-            upright ? QRectF(a.x(), clip.top(), 0, clip.height()) : clip, line->pen(), QBrush());
+        if (upright) set(DrawnChild::kFixed, {a.x(), clip.top()}, {a.x(), clip.bottom()}, line->pen(), QBrush());
+        else set(DrawnChild::kCurve, clip.topLeft(), clip.bottomRight(), line->pen(), QBrush());
     } else if (qobject_cast<QCPLayout *>(child)) {
         return d;  // the plot's layout sits on this layer and draws nothing
     } else {
-        set(DrawnChild::kCurve, clip, QPen(), QBrush());  // a kind not known here: all it may cover
+        // A kind not known here: all it may cover.
+        set(DrawnChild::kCurve, clip.topLeft(), clip.bottomRight(), QPen(), QBrush());
     }
     const qreal m = PenMargin(d.pen);
     d.bounds = d.shape.adjusted(-m, -m, m, m);
@@ -124,8 +146,9 @@ QRect Changed(const DrawnChild &before, const DrawnChild &after, const QRectF &c
 }  // namespace
 
 // A layer draws each child clipped to its axis rectangle moved up a pixel;
-// all the data shares the one.
-QRectF PlotView::dataClip() const { return QRectF(axisRect()->rect()).adjusted(-1, -2, 1, 1); }
+// all the data shares the one, the x axis's (the plot's own lookup of it
+// walks the whole layout).
+QRectF PlotView::dataClip() const { return QRectF(xAxis->axisRect()->rect()).adjusted(-1, -2, 1, 1); }
 
 std::vector<PlotView::DrawnData> PlotView::describeData() const {
     const QRectF clip = dataClip();
@@ -157,6 +180,20 @@ QRect PlotView::dataChanged(const std::vector<DrawnData> &now) const {
     return changed;
 }
 
+// The data layer as the layer draws itself, but without the children that
+// lie wholly outside what is painted: a bar that stayed is not drawn only
+// to be clipped away. A child not described (or out of order) is drawn.
+void PlotView::drawDataWithin(QCPPainter *painter, const QRect &painted) const {
+    std::size_t next = 0;
+    for (QCPLayerable *child : dataLayer_->children()) {
+        if (!child->realVisibility()) continue;
+        if (next < dataShown_.size() && dataShown_[next].child == child &&
+            !Pixels(dataShown_[next++].look.bounds).intersects(painted))
+            continue;
+        DrawChild(child, painter);
+    }
+}
+
 // The buffers beneath the data's own (the last: its layer is the top one),
 // over the background, as one opaque picture: painting it is a plain copy.
 void PlotView::keepPictureBeneathData() {
@@ -171,11 +208,15 @@ void PlotView::keepPictureBeneathData() {
     beneathDataStale_ = false;
 }
 
-void PlotView::paintEvent(QPaintEvent *) {
+void PlotView::paintEvent(QPaintEvent *event) {
+    // With no redraw to come and no replot under way, the data as last
+    // described is the data as it stands.
+    const bool shownIsCurrent = !queued_ && !beneathDataStale_ && !beneathData_.isNull();
     if (beneathDataStale_ || beneathData_.isNull()) keepPictureBeneathData();
     QCPPainter painter(this);
     painter.drawImage(QPointF(0, 0), beneathData_);
-    DrawLayer(dataLayer_, &painter);
+    if (shownIsCurrent) drawDataWithin(&painter, event->rect());
+    else DrawLayer(dataLayer_, &painter);
     if (!hasFocus()) return;
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
     painter.setBrush(Qt::NoBrush);

@@ -66,6 +66,7 @@ private:
     QRectF dataClip() const;
     std::vector<DrawnData> describeData() const;
     QRect dataChanged(const std::vector<DrawnData> &now) const;
+    void drawDataWithin(QCPPainter *painter, const QRect &painted) const;
 
     QCPLayer *dataLayer_ = nullptr;
     QImage beneathData_;  // background, grid and axes as last drawn, opaque

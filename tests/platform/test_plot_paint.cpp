@@ -129,6 +129,11 @@ private slots:
                  graph->plotXY(x, y, 3, false, true, 0x000000);
              }},
             {"everything removed", [&] { graph->deletePlot(VAL_ALL_PLOTS); }},
+            {"a curve that runs off the axes", [&] {
+                 const double x[] = {0, 50, 100}, y[] = {2, 3, 1e300};
+                 graph->plotXY(x, y, 3, false, false, 0x000080);
+             }},
+            {"removed again", [&] { graph->deletePlot(VAL_ALL_PLOTS); }},
             {"bars again under new axes", [&] {
                  graph->setRange(VAL_XAXIS, 10, 90);
                  bars(40, 60, 0xFF0000);
