@@ -1,11 +1,16 @@
 #include "platform/graph_view.h"
 
+#include "platform/plot_graph.h"
 #include "platform/userint.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace {
+static_assert(std::is_trivially_copyable_v<QCPGraphData>, "points are compared as bytes");
+
 QColor Rgb(int color) { return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
 
 // A strip chart's traces change with every frame: a one-pixel pen takes
@@ -94,6 +99,7 @@ DrawnChild Describe(QCPLayerable *child, const QRectF &clip) {
         if (!keysFound || !valuesFound) return d;  // no points, nothing drawn
         set(DrawnChild::kCurve, graph->coordsToPixels(keys.lower, values.lower),
             graph->coordsToPixels(keys.upper, values.upper), graph->pen(), graph->brush());
+        d.points.assign(graph->data()->constBegin(), graph->data()->constEnd());
     } else if (auto *rect = qobject_cast<QCPItemRect *>(child)) {
         set(DrawnChild::kRectangle, rect->topLeft->pixelPosition(), rect->bottomRight->pixelPosition(), rect->pen(),
             rect->brush());
@@ -132,6 +138,12 @@ QRect Changed(const DrawnChild &before, const DrawnChild &after, const QRectF &c
         return Pixels(before.bounds) | Pixels(after.bounds);
     const bool sameLook = before.kind == after.kind && before.pen == after.pen && before.brush == after.brush;
     if (sameLook && after.kind == DrawnChild::kFixed && before.shape == after.shape) return {};
+    // A graph whose points stayed, bit for bit (a strip chart's setpoint
+    // line from frame to frame), under the same axes.
+    if (sameLook && after.kind == DrawnChild::kCurve && !after.points.empty() &&
+        before.points.size() == after.points.size() &&
+        std::memcmp(before.points.data(), after.points.data(), after.points.size() * sizeof(QCPGraphData)) == 0)
+        return {};
     if (sameLook && after.kind == DrawnChild::kRectangle) {
         // A bar that grew or shrank: only the strips between its old and
         // new sides, with their outlines.
@@ -328,7 +340,7 @@ int GraphView::plotXY(const double *x, const double *y, int n, bool thick, bool 
     if (!x || !y || n < 0) return UIE_BadValue;
     auto slot = std::find_if(xy_.begin(), xy_.end(), [](const XYSlot &s) { return s.handle == 0; });
     if (slot == xy_.end()) {
-        xy_.push_back({addGraph(), 0, 0, false});
+        xy_.push_back({new PlotGraph(xAxis, yAxis), 0, 0, false});
         slot = xy_.end() - 1;
         keepCursorsOnTop();
     }
@@ -470,7 +482,7 @@ void StripChartView::setPointsPerScreen(int points) {
 void StripChartView::rebuild() {
     clearGraphs();
     for (std::size_t t = 0; t < history_.size(); ++t) {
-        QCPGraph *g = addGraph();
+        auto *g = new PlotGraph(xAxis, yAxis);
         g->setPen(TracePen(colors_[t]));
     }
     xAxis->setRange(0, points_ - 1);

@@ -31,6 +31,7 @@ struct DrawnChild {
     QRectF bounds;  // every pixel it may touch, within its clip
     QPen pen;
     QBrush brush;
+    std::vector<QCPGraphData> points;  // a graph's: the same points in the same look draw the same pixels
 };
 
 class PlotView : public QCustomPlot {

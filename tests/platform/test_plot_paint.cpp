@@ -5,6 +5,7 @@
 // readout places its digits itself: exactly where drawText puts them.
 #include "platform/graph_view.h"
 #include "platform/numeric_indicator.h"
+#include "platform/plot_graph.h"
 #include "platform/userint.h"
 
 #include <QGuiApplication>
@@ -139,6 +140,7 @@ private slots:
                  bars(40, 60, 0xFF0000);
              }},
             {"traces fill the screen", [&] { append({20, 50, 80}, 25); }},
+            {"one trace moves, two stay", [&] { append({20, 60, 80}); }},
             {"traces scroll", [&] { append({21, 52, 79}, 3); }},
             {"a trace jumps", [&] { append({95, 5, 80}); }},
             {"beyond the range and not a number", [&] { append({1e300, kNaN, -1e300}); }},
@@ -166,6 +168,49 @@ private slots:
         const QImage graphShown = WholePaint(graph), stripShown = WholePaint(strip);
         QVERIFY2(graphShown == graph->composed(), qPrintable(Differences(graphShown, graph->composed())));
         QVERIFY2(stripShown == strip->composed(), qPrintable(Differences(stripShown, strip->composed())));
+    }
+
+    // The plots' graph draws a run of points at one height as one line:
+    // it must put exactly the pixels of the library's own graph.
+    void graphDrawsTheLibrarysPixels_data() {
+        QTest::addColumn<std::vector<double>>("values");
+        QTest::addColumn<int>("pointsPerKey");  // points between two keys: several to a pixel at 200
+        QTest::addColumn<QPen>("pen");
+        const QPen line(QColor(200, 0, 0), 1.0);
+        std::vector<double> steps;  // flat runs with steps and spikes
+        for (int i = 0; i <= 100; ++i) steps.push_back(i < 30 ? 40 : i < 60 ? 55.5 : i == 75 ? 90 : 20.25);
+        std::vector<double> gaps = steps;
+        gaps[10] = gaps[45] = kNaN;
+        std::vector<double> beyond = steps;
+        for (int i = 20; i < 50; ++i) beyond[static_cast<std::size_t>(i)] = 1e6;
+        QTest::newRow("runs a few pixels apart") << steps << 1 << line;
+        QTest::newRow("runs with points under a pixel apart") << steps << 200 << line;
+        QTest::newRow("gaps inside runs") << gaps << 1 << line;
+        QTest::newRow("a run beyond the axes") << beyond << 3 << line;
+        QTest::newRow("zero-width pen") << steps << 1 << QPen(QColor(0, 0, 0), 0);
+        QTest::newRow("dashed: drawn as is") << steps << 1 << QPen(QColor(0, 0, 0), 1, Qt::DashLine);
+        QTest::newRow("thick: drawn as is") << steps << 1 << QPen(QColor(0, 0, 0), 3);
+    }
+    void graphDrawsTheLibrarysPixels() {
+        QFETCH(std::vector<double>, values);
+        QFETCH(int, pointsPerKey);
+        QFETCH(QPen, pen);
+        const auto draw = [&](bool ours) {
+            QCustomPlot plot;
+            plot.resize(503, 211);
+            plot.setNotAntialiasedElements(QCP::aeAll);
+            plot.xAxis->setRange(0, 100);
+            plot.yAxis->setRange(0, 100);
+            QCPGraph *g = ours ? new PlotGraph(plot.xAxis, plot.yAxis) : new QCPGraph(plot.xAxis, plot.yAxis);
+            g->setPen(pen);
+            for (std::size_t i = 0; i + 1 < values.size(); ++i)
+                for (int k = 0; k < pointsPerKey; ++k)
+                    g->addData(static_cast<double>(i) + static_cast<double>(k) / pointsPerKey, values[i]);
+            g->addData(static_cast<double>(values.size() - 1), values.back());
+            return Rgb32(plot.toPixmap().toImage());
+        };
+        const QImage ours = draw(true), library = draw(false);
+        QVERIFY2(ours == library, qPrintable(Differences(ours, library)));
     }
 
     void readoutDigitsSitWhereDrawTextPutsThem_data() {
