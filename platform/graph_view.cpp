@@ -74,8 +74,6 @@ void DrawChild(QCPLayerable *child, QCPPainter *painter) {
 // Every pixel a pen touches round a shape, and a little more.
 qreal PenMargin(const QPen &pen) { return pen.widthF() / 2 + 2; }
 
-// How one child of the data layer looks on the widget, in its pixels:
-// enough to tell whether a new frame changed it, and where.
 // A pixel far off the widget, cut to a million: a rectangle from -1e300 to
 // 100 would otherwise keep its width and lose its right side to rounding,
 // and look empty.
@@ -84,6 +82,8 @@ QPointF Near(const QPointF &p) {
     return {cut(p.x()), cut(p.y())};
 }
 
+// How one child of the data layer looks on the widget, in its pixels:
+// enough to tell whether a new frame changed it, and where.
 DrawnChild Describe(QCPLayerable *child, const QRectF &clip) {
     DrawnChild d;
     const auto set = [&d](DrawnChild::Kind kind, const QPointF &a, const QPointF &b, const QPen &pen,
