@@ -1,8 +1,10 @@
 // What the plots and the readouts put on the screen. A plot repaints only
 // round what changed in its data, over a kept picture of its axes: after
 // every kind of change the window's pixels must be those of a whole paint,
-// and a whole paint must be QCustomPlot's own composition of its layers. A
-// readout places its digits itself: exactly where drawText puts them.
+// and a whole paint must be QCustomPlot's own composition of its layers.
+// The plots' graph joins runs of points at one height: it must draw the
+// library graph's pixels. A readout places its digits itself: exactly
+// where drawText puts them.
 #include "platform/graph_view.h"
 #include "platform/numeric_indicator.h"
 #include "platform/plot_graph.h"
