@@ -47,16 +47,9 @@ PlotView::PlotView(QWidget *parent) : QCustomPlot(parent) {
 }
 
 namespace {
-// QCPLayer draws its children onto a painter (each clipped to its axis
-// rectangle) in a protected member: this lets the plot draw its data layer
-// straight onto the widget.
-struct LayerDrawing : QCPLayer {
-    using QCPLayer::draw;
-};
-
-void DrawLayer(QCPLayer *layer, QCPPainter *painter) { (layer->*&LayerDrawing::draw)(painter); }
-
-// What the layer does for each of its children, for one child alone.
+// What a layer does for each of its children (in protected members), for
+// one child alone: this lets the plot draw its data layer straight onto
+// the widget, child by child.
 struct ChildDrawing : QCPLayerable {
     using QCPLayerable::applyDefaultAntialiasingHint;
     using QCPLayerable::clipRect;
@@ -192,14 +185,15 @@ QRect PlotView::dataChanged(const std::vector<DrawnData> &now) const {
     return changed;
 }
 
-// The data layer as the layer draws itself, but without the children that
-// lie wholly outside what is painted: a bar that stayed is not drawn only
-// to be clipped away. A child not described (or out of order) is drawn.
-void PlotView::drawDataWithin(QCPPainter *painter, const QRect &painted) const {
+// The data layer as the layer draws itself; with the data as last
+// described current, without the children that lie wholly outside what is
+// painted: a bar that stayed is not drawn only to be clipped away. A child
+// not described (or out of order) is drawn.
+void PlotView::drawData(QCPPainter *painter, const QRect &painted, bool shownIsCurrent) const {
     std::size_t next = 0;
     for (QCPLayerable *child : dataLayer_->children()) {
         if (!child->realVisibility()) continue;
-        if (next < dataShown_.size() && dataShown_[next].child == child &&
+        if (shownIsCurrent && next < dataShown_.size() && dataShown_[next].child == child &&
             !Pixels(dataShown_[next++].look.bounds).intersects(painted))
             continue;
         DrawChild(child, painter);
@@ -227,8 +221,7 @@ void PlotView::paintEvent(QPaintEvent *event) {
     if (beneathDataStale_ || beneathData_.isNull()) keepPictureBeneathData();
     QCPPainter painter(this);
     painter.drawImage(QPointF(0, 0), beneathData_);
-    if (shownIsCurrent) drawDataWithin(&painter, event->rect());
-    else DrawLayer(dataLayer_, &painter);
+    drawData(&painter, event->rect(), shownIsCurrent);
     if (!hasFocus()) return;
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
     painter.setBrush(Qt::NoBrush);

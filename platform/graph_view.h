@@ -67,7 +67,7 @@ private:
     QRectF dataClip() const;
     std::vector<DrawnData> describeData() const;
     QRect dataChanged(const std::vector<DrawnData> &now) const;
-    void drawDataWithin(QCPPainter *painter, const QRect &painted) const;
+    void drawData(QCPPainter *painter, const QRect &painted, bool shownIsCurrent) const;
 
     QCPLayer *dataLayer_ = nullptr;
     QImage beneathData_;  // background, grid and axes as last drawn, opaque
