@@ -122,7 +122,7 @@ void PixelEndTyped(int panel, int control, EdgeBox box, unsigned short &limit, i
     if (edit.edgeTakes) {
         limit = edit.shown;
         SetCtrlVal(pHandle, limitControl, edit.shown);
-        SetBarCursor(cursor, edit.shown);
+        SetBarCursor(cursor, edit.shown, kTopCursorHeight);
     }
 }
 }  // namespace

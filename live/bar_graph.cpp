@@ -11,8 +11,6 @@ namespace ravor {
 namespace {
 constexpr int kRed = 0xFF0000;
 constexpr int kGreen = 0x00FF00;
-// The cursors reach the top of the graph.
-constexpr double kCursorHeight = 1.0;
 constexpr double kRedBottom = 0.25, kRedTop = 1.0;
 constexpr double kGreenBottom = 0.0, kGreenTop = 0.35;
 constexpr double kBandTop = 0.25;
@@ -29,13 +27,13 @@ void LimitWindow(int *low, int *high) {
 }
 }  // namespace
 
-void SetBarCursor(BarGraphCursor cursor, double x) {
-    SetGraphCursor(pHandle, PANEL_BARGRAPH, cursor, x, kCursorHeight);
+void SetBarCursor(BarGraphCursor cursor, double x, double height) {
+    SetGraphCursor(pHandle, PANEL_BARGRAPH, cursor, x, height);
 }
 
-void PlotEdgeLimitCursors() {
-    SetBarCursor(kEdgeLeftCursor, eBeg);
-    SetBarCursor(kEdgeRightCursor, eEnd);
+void PlotEdgeLimitCursors(double height) {
+    SetBarCursor(kEdgeLeftCursor, eBeg, height);
+    SetBarCursor(kEdgeRightCursor, eEnd, height);
 }
 
 void PlotToleranceBand() {
@@ -70,14 +68,14 @@ void PlotVIDEOBarGraph() {
 
     pixE = PixelRangeEnd();
     SetAxisScalingMode(pHandle, PANEL_BARGRAPH, VAL_XAXIS, VAL_MANUAL, 1.0, pixE);
-    PlotEdgeLimitCursors();
+    PlotEdgeLimitCursors(kRedrawCursorHeight);
     DeleteGraphPlot(pHandle, PANEL_BARGRAPH, VAL_ALL_PLOTS, VAL_DELAYED_DRAW);
 
     if (p < pixB) p = pixB;
     if (p > pixE) p = pixE;
     if (p < 1) p = 1;
     if (p > ccdmaxpixel) p = ccdmaxpixel;
-    SetBarCursor(kPositionCursor, p);
+    SetBarCursor(kPositionCursor, p, kRedrawCursorHeight);
 
     // Red: the parts of the line bounded by the edges found, edges as they
     // came.

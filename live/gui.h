@@ -93,12 +93,18 @@ void DimLockedControls(int dimmed);
 
 // Bar graph with cursors, bars and readouts, from the live variables.
 void PlotVIDEOBarGraph();
-// The bar graph's cursors, all drawn at one height: the measured position
-// and the edge limits.
+// The bar graph's cursors: the measured position and the edge limits.
 enum BarGraphCursor { kPositionCursor = 1, kEdgeLeftCursor = 2, kEdgeRightCursor = 3 };
-void SetBarCursor(BarGraphCursor cursor, double x);
-// The edge-limit cursors at eBeg and eEnd.
-void PlotEdgeLimitCursors();
+// A cursor stands at the height of whatever moved it last, and there are two:
+// a redraw of the bar graph or of the parameter panel puts the cursors it
+// moves at three quarters of the graph; start-up, the edge-limit numerics and
+// the pixel-range boxes put them at its top. A limit typed into a pixel-range
+// box that leaves the edge limit alone keeps the redraw's height.
+constexpr double kRedrawCursorHeight = 0.75;
+constexpr double kTopCursorHeight = 1.0;
+void SetBarCursor(BarGraphCursor cursor, double x, double height);
+// The edge-limit cursors at eBeg and eEnd, at the given height.
+void PlotEdgeLimitCursors(double height);
 // The tolerance band tVal - tTol .. tVal + tTol along the bar graph's
 // bottom, added to what the graph holds (it may begin left of 0).
 void PlotToleranceBand();

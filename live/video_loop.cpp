@@ -83,7 +83,7 @@ void EdgeLimitTyped(int panel, int control, EdgeBox box, unsigned short &limit, 
     const EdgeWindowEdit edit = EditEdgeWindow(box, v, CurrentEdgeWindow());
     if (edit.edgeTakes) limit = edit.shown;
     SetCtrlVal(panel, control, edit.shown);
-    SetBarCursor(cursor, edit.shown);
+    SetBarCursor(cursor, edit.shown, kTopCursorHeight);
 }
 }  // namespace
 

@@ -54,7 +54,7 @@ void SetPanelValues() {
     if (UsersPixelRange(ccdtype) && pixE == 0) pixE = kRestrictedFallbackEnd;  // the box keeps showing 0
     SetAxisScalingMode(pHandle, PANEL_BARGRAPH, VAL_XAXIS, VAL_MANUAL, 1.0, PixelRangeEnd());
 
-    PlotEdgeLimitCursors();
+    PlotEdgeLimitCursors(kRedrawCursorHeight);
     // Added to what the graph holds; the bar-graph view clears it when it
     // redraws.
     PlotRectangle(pHandle, PANEL_BARGRAPH, 0.0, 0.0, ccdmaxpixel, 1.0, kGrey, kGrey);

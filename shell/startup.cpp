@@ -29,8 +29,8 @@ constexpr double kStartPixelStep = 4.0;  // 256 samples over a 1024-pixel line
 void PreparePanels() {
     GetPanelValues();
     DeleteGraphPlot(pHandle, PANEL_BARGRAPH, VAL_ALL_PLOTS, VAL_IMMEDIATE_DRAW);
-    SetBarCursor(kPositionCursor, tVal);
-    PlotEdgeLimitCursors();
+    SetBarCursor(kPositionCursor, tVal, kTopCursorHeight);
+    PlotEdgeLimitCursors(kTopCursorHeight);
     PlotToleranceBand();
     for (int i = 0; i < kVideoSamples; ++i) {
         xArray[i] = kStartPixelStep * i;

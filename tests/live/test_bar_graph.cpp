@@ -100,9 +100,9 @@ private slots:
         eBeg = 17;
         eEnd = 999;
         PlotVIDEOBarGraph();
-        QCOMPARE(Cursor(1), QPointF(expected, 1.0));
-        QCOMPARE(Cursor(2), QPointF(17, 1.0));
-        QCOMPARE(Cursor(3), QPointF(999, 1.0));
+        QCOMPARE(Cursor(1), QPointF(expected, 0.75));
+        QCOMPARE(Cursor(2), QPointF(17, 0.75));
+        QCOMPARE(Cursor(3), QPointF(999, 0.75));
     }
 
     void pixelRangeAndAxis_data() {

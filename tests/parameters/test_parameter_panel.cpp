@@ -351,8 +351,8 @@ private slots:
         QCOMPARE(XRange(), QPointF(1.0, axisEnd));
         QCOMPARE(int(pixE), pixelEndAfter);
         QCOMPARE(Shown(pPopup, POPUP_NEDITPixEnd), double(pixelEnd));  // filled before any fallback
-        QCOMPARE(Cursor(2), QPointF(cursors.x(), 1.0));
-        QCOMPARE(Cursor(3), QPointF(cursors.y(), 1.0));
+        QCOMPARE(Cursor(2), QPointF(cursors.x(), 0.75));
+        QCOMPARE(Cursor(3), QPointF(cursors.y(), 0.75));
 
         // Added to what the graph held.
         QCOMPARE(int(GetGraphPlots(pHandle, PANEL_BARGRAPH).size()), 3);

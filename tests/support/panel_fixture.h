@@ -45,16 +45,17 @@ inline int Visible(int id) {
     return visible;
 }
 
-// Types a value into a numeric box of the main panel and commits it, as a
-// user does.
-inline void Type(int control, int value) {
-    auto *box = qobject_cast<QAbstractSpinBox *>(GetCtrlWidget(ravor::pHandle, control));
+// Types a value into a numeric box and commits it, as a user does.
+inline void TypeInto(int panel, int control, int value) {
+    auto *box = qobject_cast<QAbstractSpinBox *>(GetCtrlWidget(panel, control));
     QVERIFY(box);
     box->setFocus();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(box, QString::number(value));
     QTest::keyClick(box, Qt::Key_Return);
 }
+// The same on the main panel.
+inline void Type(int control, int value) { TypeInto(ravor::pHandle, control, value); }
 
 inline void UsePorts(const QStringList &devices) {
     qputenv("RAVOR_PORTS", devices.join(':').toLocal8Bit());
