@@ -22,13 +22,17 @@ EdgeWindowEdit EditEdgeWindow(EdgeBox box, unsigned short typed, const EdgeWindo
             edit.edgeTakes = edit.limited;
             break;
         case EdgeBox::kPixelBegin:
-            // Kept below the right limit (none below 0); pulls the left one up.
-            if (v >= now.eEnd && now.eEnd > 0) v = static_cast<unsigned short>(now.eEnd - 1), edit.limited = true;
+            // Pulls the left limit up, but never past the right one (none
+            // below 0). A value the limit does not take is left as typed.
+            if (v > now.eBeg && v >= now.eEnd && now.eEnd > 0)
+                v = static_cast<unsigned short>(now.eEnd - 1), edit.limited = true;
             edit.edgeTakes = v > now.eBeg;
             break;
         case EdgeBox::kPixelEnd:
-            // Kept above the left limit (none above 65535); pulls the right one down.
-            if (v <= now.eBeg && now.eBeg < 65535) v = static_cast<unsigned short>(now.eBeg + 1), edit.limited = true;
+            // Pulls the right limit down, but never past the left one (none
+            // above 65535). A value the limit does not take is left as typed.
+            if (v < now.eEnd && v <= now.eBeg && now.eBeg < 65535)
+                v = static_cast<unsigned short>(now.eBeg + 1), edit.limited = true;
             edit.edgeTakes = v < now.eEnd;
             break;
     }

@@ -98,8 +98,8 @@ enum BarGraphCursor { kPositionCursor = 1, kEdgeLeftCursor = 2, kEdgeRightCursor
 // A cursor stands at the height of whatever moved it last, and there are two:
 // a redraw of the bar graph or of the parameter panel puts the cursors it
 // moves at three quarters of the graph; start-up, the edge-limit numerics and
-// the pixel-range boxes put them at its top. A limit typed into a pixel-range
-// box that leaves the edge limit alone keeps the redraw's height.
+// the pixel-range boxes put them at its top. A pixel-range box that leaves
+// the edge limit alone leaves its cursor as it stood.
 constexpr double kRedrawCursorHeight = 0.75;
 constexpr double kTopCursorHeight = 1.0;
 void SetBarCursor(BarGraphCursor cursor, double x, double height);

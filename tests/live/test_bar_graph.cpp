@@ -158,11 +158,15 @@ private slots:
         QTest::newRow("begin below eBeg") << begin << 50 << window << 50 << false << false;
         QTest::newRow("begin, eEnd 0: never wraps") << begin << 5 << QList<int>{0, 0, 1, 1024} << 5 << false << true;
         QTest::newRow("begin 0, window 0..0") << begin << 0 << QList<int>{0, 0, 1, 1024} << 0 << false << false;
+        QTest::newRow("begin inside an inverted window: nothing changes")
+            << begin << 400 << QList<int>{500, 300, 1, 1024} << 400 << false << false;
         QTest::newRow("end inside the window pulls eEnd") << end << 700 << window << 700 << false << true;
         QTest::newRow("end at eBeg") << end << 100 << window << 101 << true << true;
         QTest::newRow("end above eEnd") << end << 950 << window << 950 << false << false;
         QTest::newRow("end, eBeg 65535: never wraps") << end << 3 << QList<int>{65535, 900, 1, 1024} << 3 << false
                                                       << true;
+        QTest::newRow("end inside an inverted window: nothing changes")
+            << end << 400 << QList<int>{500, 300, 1, 1024} << 400 << false << false;
         QTest::newRow("end 65535, window 65535..65535") << end << 65535 << QList<int>{65535, 65535, 1, 1024} << 65535
                                                         << false << false;
     }
