@@ -37,7 +37,7 @@ ExchangeOutcome CalibrationExchange(SubCode code, const std::function<void()> &b
         return kRefused;
     }
     ShowStatusText("Reset Max/Min values...");  // the sensor's own word for this wait
-    const ExchangeOutcome outcome = AwaitAnswerFrame({TIMEOUT, true});
+    const ExchangeOutcome outcome = AwaitAnswerFrame({TIMEOUT, AnswerRule::kLastPassCounts});
     if (outcome == kAnswered) {
         slope = pp[0];
         intersect = pp[1];

@@ -60,7 +60,7 @@ const CcdDescription &DescribeCcd(unsigned short type, unsigned short resolution
 HardwareOutcome GetHARDWAREInfo() {
     HardwareOutcome hardware;
     WriteRequest(protocol::kHardware);  // pp as it stands
-    const ExchangeOutcome outcome = AwaitAnswerFrame({TIMEOUT, true});
+    const ExchangeOutcome outcome = AwaitAnswerFrame({TIMEOUT, AnswerRule::kLastPassCounts});
     if (outcome != kAnswered) {
         if (outcome == kTimedOut) hardware.status = "Timeout-RS-232...";
         return hardware;

@@ -13,7 +13,7 @@ SetReadOutcome ReadParameterSet(SetStore store, ShowText show) {
     const int command = store == SetStore::kEeprom ? protocol::kReadEeprom : protocol::kReadRam;
     if (!WriteCommandRequest(command, CopyVarsToPP)) return read;
     if (nBytesW == protocol::kFrameBytes) Show(show, "Waiting for parameter-frame ...");
-    read.exchange = AwaitAnswerFrame({TIMEOUT, true});
+    read.exchange = AwaitAnswerFrame({TIMEOUT, AnswerRule::kLastPassCounts});
     if (read.exchange == kAnswered) {
         GetRxBuf(PNUM);
         read.answerCommand = frame::CommandOf(szReadBuf);

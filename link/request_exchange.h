@@ -21,15 +21,26 @@
 
 namespace ravor {
 
-// How a wait decides between answer and time-out.
+// How a wait decides between answer and time-out. The commands' waits differ
+// in two things: whether the answer flag is looked at after a pass's events
+// or only before the next pass's, and whether the limit itself ends the wait
+// or only a time beyond it.
+enum class AnswerRule {
+    // The flag is looked at after each pass's events, so an answer that came
+    // in during the last pass counts; the wait times out only when more than
+    // the limit has passed (the requests, the link check, the run loop).
+    kLastPassCounts,
+    // The flag is looked at before each pass's events; the wait ends once the
+    // limit has been reached (teach, the analog reset).
+    kLimitReached,
+    // The flag is looked at before each pass's events; the wait ends once
+    // more than the limit has passed, so an answer that came in only during
+    // that last pass is not taken (the video loop's run frame).
+    kLimitPassed,
+};
 struct AnswerWait {
     double limit;  // seconds
-    // true: the answer flag is looked at after each pass's events, so an
-    // answer that came in during the last pass counts, and the wait times
-    // out only when more than `limit` has passed.
-    // false: the flag is looked at before each pass's events, and the wait
-    // ends once `limit` has been reached.
-    bool lastPassCounts;
+    AnswerRule rule;
     // A live loop's wait for its run frame: it ends (kStopped) once *stop is
     // no longer 0, and other commands (teach, reset) may write a request of
     // their own inside it, which supersedes it. Null for a command's own

@@ -80,7 +80,7 @@ StepOutcome CheckComLine(int /*port*/) {  // every caller passes com, which the 
     StepOutcome check;
     CopyVarsToPP();  // the echo request carries the current parameter set
     WriteRequest(protocol::kEcho);
-    const ExchangeOutcome outcome = AwaitAnswerFrame({TIMEOUT, true});
+    const ExchangeOutcome outcome = AwaitAnswerFrame({TIMEOUT, AnswerRule::kLastPassCounts});
     if (outcome == kAnswered) {
         // An answer that came in during the last pass is evaluated as well.
         pp[0] = frame::SyncOf(szReadBuf);

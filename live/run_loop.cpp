@@ -52,7 +52,7 @@ ExchangeOutcome RunFrames(const std::function<void()> &frameTaken, ShowText show
     ExchangeOutcome end = kStopped;
     while (stop_flag == 0) {
         // Stop and the other controls run inside the wait.
-        const ExchangeOutcome outcome = AwaitAnswerFrame({TIMEOUT, true, &stop_flag});
+        const ExchangeOutcome outcome = AwaitAnswerFrame({TIMEOUT, AnswerRule::kLastPassCounts, &stop_flag});
         if (outcome == kTimedOut) {
             Show(show, "Timeout RS232-Line!");
             stop_flag = 1;

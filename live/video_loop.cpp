@@ -34,7 +34,7 @@ void PushVIDEO() {
     do {
         // The request carries pp as it stands: the last frame received or sent.
         WriteRequest(protocol::kRunFrame);
-        const ExchangeOutcome frame = AwaitAnswerFrame({TIMEOUT, true});
+        const ExchangeOutcome frame = AwaitAnswerFrame({TIMEOUT, AnswerRule::kLimitPassed});
         if (frame == kSuperseded || PortChanges() != port) break;  // a port change or the panel closed
         if (frame == kTimedOut) {
             ShowStatusText("Timeout RS232-Line!");

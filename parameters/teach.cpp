@@ -21,7 +21,7 @@ int CC_ButtonTeach(int, int, int event, void *, int, int) {
     ShowStatusText("New setpoint value teached!");
     // Without an answer the text stays; with one, the RAM set shows the
     // setpoint the sensor now holds.
-    if (AwaitAnswerFrame({kTeachWait, false}) == kAnswered) PushGET(RAM);
+    if (AwaitAnswerFrame({kTeachWait, AnswerRule::kLimitReached}) == kAnswered) PushGET(RAM);
     return 0;
 }
 
@@ -29,7 +29,7 @@ int CC_ButtonReset(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT || !WriteCommandRequest(protocol::kVideo256OrReset, [] { protocol::MakeAnalogReset(pp); }))
         return 0;
     ShowStatusText("Reset Max/Min values...");
-    switch (AwaitAnswerFrame({TIMEOUT, false})) {
+    switch (AwaitAnswerFrame({TIMEOUT, AnswerRule::kLimitReached})) {
         case kAnswered: SetStatus("Reset of analog-output Max/Min OK!"); break;
         case kTimedOut: SetStatus("Timeout-RS-232..."); break;
         default: return 0;  // superseded

@@ -55,7 +55,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i < 3; ++i) {
         rx_flag = 0;
         const double cpu0 = CpuSeconds(), t0 = Now();
-        AwaitAnswerFrame({TIMEOUT, true});
+        AwaitAnswerFrame({TIMEOUT, AnswerRule::kLastPassCounts});
         const double wall = Now() - t0, cpu = CpuSeconds() - cpu0;
         std::printf("1.5 s time-out wait, nothing arriving: %.3f s wall, %.4f s CPU = %.2f %% of one core\n",
                     wall, cpu, 100.0 * cpu / wall);
@@ -80,7 +80,7 @@ int main(int argc, char **argv) {
             at = Now();
             peer.send(AnswerFrame(protocol::kAnswerSync, protocol::kRunFrame, {1, 2, 3}));
         });
-        AwaitAnswerFrame({TIMEOUT, true});
+        AwaitAnswerFrame({TIMEOUT, AnswerRule::kLastPassCounts});
         const double seen = Now();
         t.join();
         if (rx_flag) viaNotification.push_back((seen - at) * 1000.0);
@@ -116,7 +116,7 @@ int main(int argc, char **argv) {
     const double cpu0 = CpuSeconds(), t0 = Now();
     CopyVarsToPP();
     WriteRequest(protocol::kEcho);
-    AwaitAnswerFrame({TIMEOUT, true});
+    AwaitAnswerFrame({TIMEOUT, AnswerRule::kLastPassCounts});
     const double wall = Now() - t0, cpu = CpuSeconds() - cpu0;
     std::printf("request after the peer hung up: ComWrt %d, %.3f s wait, %.2f %% of one core\n", nBytesW, wall,
                 100.0 * cpu / wall);

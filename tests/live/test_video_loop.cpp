@@ -446,6 +446,26 @@ private slots:
         QVERIFY(curve.ys.front() > 500 && curve.ys[kVideoSamples / 2] < 150);
     }
 
+    // The run frame's wait looks at the answer before each pass's events and
+    // times out once more than 1.5 s have passed: an answer that came in only
+    // during that last pass is a time-out, and the loop ends after the pass
+    // (the run loop, by contrast, takes such an answer).
+    void runFrameInTheLastPassPastTheLimitIsATimeOut() {
+        QVERIFY(startSim({}));
+        // The clock stands still until the answer is in, then is far past
+        // the limit: the pass that brings the answer is the last one.
+        SetTimerSource([] { return rx_flag ? 100.0 : 1.0; });
+        const auto realClock = qScopeGuard([] { SetTimerSource({}); });
+        StatusTexts shown;
+        QVERIFY(shown.valid());
+        QTest::mouseClick(Button(PANEL_BTNVideo), Qt::LeftButton);  // returns after the one pass
+
+        QVERIFY2(!shown.texts.isEmpty() && shown.texts.first() == kLineTimeout, qPrintable(shown.texts.join(" | ")));
+        QCOMPARE(videoRequests(), kPassIn64s);
+        QCOMPARE(stop_flag, 1);
+        QVERIFY(!LiveLoopRunning());
+    }
+
     // No answer to the video blocks: each says so, the line reads 0, and
     // the loop goes on with the next pass.
     void blockTimeOutsKeepTheLoopGoing_data() {
