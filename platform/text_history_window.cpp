@@ -60,6 +60,9 @@ public:
         list_->setUniformRowHeights(true);
         list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list_->header()->setSectionResizeMode(kTime, QHeaderView::ResizeToContents);
+        // Every time has the same form, so the rows in view size the column
+        // as all the rows would, at a small part of the cost each layout pays.
+        list_->header()->setResizeContentsPrecision(0);
         list_->header()->setStretchLastSection(true);
 
         auto *copyAll = new QPushButton(tr("Copy &all"), this);

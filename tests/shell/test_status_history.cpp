@@ -229,6 +229,11 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), kStatusHistoryTexts);
         QCOMPARE(list->topLevelItem(kStatusHistoryTexts - 1)->text(1), StatusHistory().Newest(kStatusHistoryTexts - 1).text);
 
+        // Every time shows whole, in view or not.
+        const QFontMetrics metrics(list->font());
+        for (int row = 0; row < kStatusHistoryTexts; ++row)
+            QVERIFY(metrics.horizontalAdvance(list->topLevelItem(row)->text(0)) < list->columnWidth(0));
+
         QCOMPARE(AccessibleTable(list)->rowCount(), kStatusHistoryTexts);
         for (const int row : {0, 1, kStatusHistoryTexts - 1})
             QCOMPARE(AccessibleRow(list, row), RowOf(StatusHistory().Newest(row)));
