@@ -6,6 +6,7 @@
 #include "platform/panel_widgets.h"
 #include "platform/userint.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -160,6 +161,27 @@ QAccessibleInterface *PanelAccessibility(const QString &, QObject *object) {
     return nullptr;
 }
 
+QAccessibleTableInterface *AccessibleTable(QAbstractItemView *view) {
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(view);
+    return face ? face->tableInterface() : nullptr;
+}
+
+// A change of an item view's rows, as the view itself announces it. Qt's
+// item views send this event only while an assistive technology listens, and
+// only then does Qt hand it to the view's accessible table, which keeps the
+// cells it has made by row and column and otherwise goes on naming each cell
+// by the row it stood in. So with none listening the table is told here;
+// with one listening the view has told both already (and the watcher hears
+// it here as the assistive technology heard it there).
+void TableChanged(QAbstractItemView *view, QAccessibleTableModelChangeEvent::ModelChangeType type, int first, int last) {
+    QAccessibleTableModelChangeEvent change(view, type);
+    change.setFirstRow(first);
+    change.setLastRow(last);
+    if (!QAccessible::isActive())
+        if (QAccessibleTableInterface *table = AccessibleTable(view)) table->modelChange(&change);
+    if (g_watcher) g_watcher(&change);
+}
+
 }  // namespace
 
 void InstallAccessibility() { QAccessible::installFactory(PanelAccessibility); }
@@ -172,3 +194,23 @@ void NotifyAccessibility(QAccessibleEvent *event) {
 }
 
 void WatchAccessibility(AccessibilityWatcher watcher) { g_watcher = watcher; }
+
+void NotifyRowsInserted(QAbstractItemView *view, int first, int last) {
+    TableChanged(view, QAccessibleTableModelChangeEvent::RowsInserted, first, last);
+    if (!AccessibilityListening()) return;
+    QAccessibleTableInterface *table = AccessibleTable(view);
+    if (!table) return;
+    // Qt announces no new cells itself. Its AT-SPI bridge passes each on as
+    // a new child of the table (children-changed), while the table change
+    // does not reach the bus at all (Qt 6.4).
+    for (int row = first; row <= last; ++row)
+        for (int column = 0; column < table->columnCount(); ++column)
+            if (QAccessibleInterface *cell = table->cellAt(row, column)) {
+                QAccessibleEvent created(cell, QAccessible::ObjectCreated);
+                NotifyAccessibility(&created);
+            }
+}
+
+void NotifyRowsRemoved(QAbstractItemView *view, int first, int last) {
+    TableChanged(view, QAccessibleTableModelChangeEvent::RowsRemoved, first, last);
+}

@@ -1,5 +1,6 @@
 #include "platform/text_history_window.h"
 
+#include "platform/accessibility.h"
 #include "platform/panel_model.h"
 #include "platform/text_history.h"
 
@@ -59,6 +60,9 @@ public:
         list_->setUniformRowHeights(true);
         list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list_->header()->setSectionResizeMode(kTime, QHeaderView::ResizeToContents);
+        // Every time has the same form, so the rows in view size the column
+        // as all the rows would, at a small part of the cost each layout pays.
+        list_->header()->setResizeContentsPrecision(0);
         list_->header()->setStretchLastSection(true);
 
         auto *copyAll = new QPushButton(tr("Copy &all"), this);
@@ -76,20 +80,32 @@ public:
         layout->addLayout(buttons);
         resize(560, 360);
 
-        for (int i = history_.Size() - 1; i >= 0; --i) Add(history_.Newest(i));
+        for (int i = history_.Size() - 1; i >= 0; --i) AddRow(history_.Newest(i));
         list_->setCurrentItem(list_->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
-        connect(&history_, &TextHistory::added, this, &HistoryWindow::Add);
+        connect(&history_, &TextHistory::added, this, &HistoryWindow::Follow);
         connect(&history_, &TextHistory::cleared, list_, &QTreeWidget::clear);
     }
 
     QWidget *List() const { return list_; }
 
 private:
-    void Add(const TimedText &entry) {
-        auto *row = new QTreeWidgetItem({HistoryTimeText(entry.time), entry.text});
-        list_->insertTopLevelItem(0, row);
-        while (list_->topLevelItemCount() > history_.Capacity())
-            delete list_->takeTopLevelItem(list_->topLevelItemCount() - 1);
+    void AddRow(const TimedText &entry) {
+        list_->insertTopLevelItem(0, new QTreeWidgetItem({HistoryTimeText(entry.time), entry.text}));
+    }
+
+    // A new text while the window is open: on top, the oldest row going when
+    // the list is full. A tree view lays out rows added at the top level only
+    // when the event loop next runs, and its accessible table answers from
+    // that layout, so a screen reader asking in between would get the old
+    // rows; the list is laid out at once, and only then told of.
+    void Follow(const TimedText &entry) {
+        const int last = history_.Capacity() - 1;
+        const bool full = list_->topLevelItemCount() > last;
+        if (full) delete list_->takeTopLevelItem(last);
+        AddRow(entry);
+        list_->doItemsLayout();
+        if (full) NotifyRowsRemoved(list_, last, last);
+        NotifyRowsInserted(list_, 0, 0);
     }
 
     TextHistory &history_;

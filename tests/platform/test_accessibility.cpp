@@ -2,6 +2,7 @@
 // of operating a control gives its callback the sequence a mouse click gives,
 // once; readouts, text messages and graphs tell a screen reader what they
 // show.
+#include "platform/accessibility.h"
 #include "platform/observe.h"
 #include "platform/registry.h"
 #include "platform/userint.h"
@@ -13,7 +14,9 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <vector>
@@ -30,9 +33,41 @@ int Record(int, int, int event, void *, int, int) {
 
 // The readout notifications the platform sent: object and value.
 std::vector<std::pair<QObject *, QVariant>> g_changes;
+
+// The item-view notifications: a table change (its kind and rows) or a new
+// cell (where it stands and what it reads), and the view it is of.
+struct Heard {
+    QAccessible::Event type = QAccessible::InvalidEvent;
+    QObject *view = nullptr;
+    int change = -1, first = -1, last = -1;
+    int row = -1, column = -1;
+    QString name;
+};
+std::vector<Heard> g_heard;
+
 void Watch(QAccessibleEvent *event) {
     if (event->type() == QAccessible::ValueChanged)
         g_changes.emplace_back(event->object(), static_cast<QAccessibleValueChangeEvent *>(event)->value());
+    Heard heard;
+    heard.type = event->type();
+    if (event->type() == QAccessible::TableModelChanged) {
+        const auto *change = static_cast<QAccessibleTableModelChangeEvent *>(event);
+        heard.view = event->object();
+        heard.change = change->modelChangeType();
+        heard.first = change->firstRow();
+        heard.last = change->lastRow();
+        g_heard.push_back(heard);
+    }
+    if (event->type() == QAccessible::ObjectCreated) {
+        QAccessibleInterface *cell = event->accessibleInterface();
+        QAccessibleTableCellInterface *at = cell ? cell->tableCellInterface() : nullptr;
+        if (!at || !cell->parent()) return;
+        heard.view = cell->parent()->object();
+        heard.row = at->rowIndex();
+        heard.column = at->columnIndex();
+        heard.name = cell->text(QAccessible::Name);
+        g_heard.push_back(heard);
+    }
 }
 
 const char *kPanel = R"({"panels": [{"resource": 9, "title": "t", "width": 640, "height": 520,
@@ -77,6 +112,16 @@ bool Focus(QWidget *w) {
 void Settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
+
+QAccessibleTableInterface *Table(QWidget *view) { return Face(view) ? Face(view)->tableInterface() : nullptr; }
+
+// A row's cells as a screen reader reads them.
+QStringList Row(QWidget *view, int row) {
+    QStringList cells;
+    for (int column = 0; column < Table(view)->columnCount(); ++column)
+        if (QAccessibleInterface *cell = Table(view)->cellAt(row, column)) cells << cell->text(QAccessible::Name);
+    return cells;
+}
 }  // namespace
 
 class AccessibilityTest : public QObject {
@@ -100,6 +145,7 @@ private slots:
     void init() {
         g_events.clear();
         g_changes.clear();
+        g_heard.clear();
     }
 
     // Mouse, Space, Enter and the screen reader's action: the same callback
@@ -323,6 +369,77 @@ private slots:
         const double values[4] = {1, 10, 2, 20};
         PlotStripChart(panel, STRIP, values, 4);
         QVERIFY(strip->text(QAccessible::Description).endsWith("; newest values 2, 20"));
+    }
+
+    // Rows an item view gains or loses reach its accessible table at once,
+    // and the watcher hears the change and each new cell. A table keeps the
+    // cells it made by row and column, so a row put in on top would read as
+    // the row below without the change; a tree answers from its layout, so
+    // it is laid out before it is told.
+    void itemViewRowsReachTheTable_data() {
+        QTest::addColumn<bool>("tree");
+        QTest::newRow("tree") << true;
+        QTest::newRow("table") << false;
+    }
+    void itemViewRowsReachTheTable() {
+        QFETCH(bool, tree);
+        QTreeWidget treeView;
+        treeView.setColumnCount(2);
+        QTableWidget tableView(0, 2);
+        QAbstractItemView *view = tree ? static_cast<QAbstractItemView *>(&treeView) : &tableView;
+        auto putOnTop = [&](const QString &text) {
+            const QStringList cells{text + " time", text};
+            if (tree) {
+                treeView.insertTopLevelItem(0, new QTreeWidgetItem(cells));
+                treeView.doItemsLayout();
+            } else {
+                tableView.insertRow(0);
+                for (int column = 0; column < 2; ++column) tableView.setItem(0, column, new QTableWidgetItem(cells[column]));
+            }
+        };
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        putOnTop("a");
+        NotifyRowsInserted(view, 0, 0);
+        QCOMPARE(Row(view, 0), (QStringList{"a time", "a"}));  // the cells are made and kept
+        g_heard.clear();
+
+        putOnTop("b");
+        NotifyRowsInserted(view, 0, 0);
+        QCOMPARE(Table(view)->rowCount(), 2);
+        QCOMPARE(Row(view, 0), (QStringList{"b time", "b"}));
+        QCOMPARE(Row(view, 1), (QStringList{"a time", "a"}));
+        QCOMPARE(int(g_heard.size()), 3);
+        QCOMPARE(g_heard[0].type, QAccessible::TableModelChanged);
+        QCOMPARE(g_heard[0].view, view);
+        QCOMPARE(g_heard[0].change, int(QAccessibleTableModelChangeEvent::RowsInserted));
+        QCOMPARE(g_heard[0].first, 0);
+        QCOMPARE(g_heard[0].last, 0);
+        for (int column = 0; column < 2; ++column) {
+            const Heard &cell = g_heard[1 + column];
+            QCOMPARE(cell.type, QAccessible::ObjectCreated);
+            QCOMPARE(cell.view, view);
+            QCOMPARE(cell.row, 0);
+            QCOMPARE(cell.column, column);
+            QCOMPARE(cell.name, (QStringList{"b time", "b"}[column]));
+        }
+        g_heard.clear();
+
+        if (tree) {
+            delete treeView.takeTopLevelItem(0);
+            treeView.doItemsLayout();
+        } else {
+            tableView.removeRow(0);
+        }
+        NotifyRowsRemoved(view, 0, 0);
+        QCOMPARE(Table(view)->rowCount(), 1);
+        QCOMPARE(Row(view, 0), (QStringList{"a time", "a"}));
+        QCOMPARE(int(g_heard.size()), 1);
+        QCOMPARE(g_heard[0].type, QAccessible::TableModelChanged);
+        QCOMPARE(g_heard[0].view, view);
+        QCOMPARE(g_heard[0].change, int(QAccessibleTableModelChangeEvent::RowsRemoved));
+        QCOMPARE(g_heard[0].first, 0);
+        QCOMPARE(g_heard[0].last, 0);
     }
 
 private:

@@ -26,7 +26,9 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace ravor;
 
@@ -49,15 +51,81 @@ void CloseHistoryWindow() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+QAccessibleTableInterface *AccessibleTable(QTreeWidget *list) {
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(list);
+    return face ? face->tableInterface() : nullptr;
+}
+
 // A row's cells as a screen reader reads them.
 QStringList AccessibleRow(QTreeWidget *list, int row) {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(list);
-    QAccessibleTableInterface *table = face ? face->tableInterface() : nullptr;
+    QAccessibleTableInterface *table = AccessibleTable(list);
     if (!table) return {};
     QStringList cells;
     for (int column = 0; column < table->columnCount(); ++column)
         if (QAccessibleInterface *cell = table->cellAt(row, column)) cells << cell->text(QAccessible::Name);
     return cells;
+}
+
+// The row a text makes in the list.
+QStringList RowOf(const TimedText &entry) { return {HistoryTimeText(entry.time), entry.text}; }
+
+// What the accessibility layer was told of the open list, as an assistive
+// technology hears it, and what the list read at that moment: a change of
+// its rows (kind and rows) or a new cell (where it stands and its text).
+struct Heard {
+    QAccessible::Event type = QAccessible::InvalidEvent;
+    int change = -1, first = -1, last = -1;
+    int row = -1, column = -1;
+    QString name;
+    int rows = -1;         // the table's rows then
+    QStringList top;       // its top row then
+};
+QTreeWidget *g_list = nullptr;  // the list listened to
+std::vector<Heard> g_heard;
+
+void Hear(QAccessibleEvent *event) {
+    if (!g_list) return;
+    Heard heard;
+    heard.type = event->type();
+    if (event->type() == QAccessible::TableModelChanged) {
+        if (event->object() != g_list) return;
+        const auto *change = static_cast<QAccessibleTableModelChangeEvent *>(event);
+        heard.change = change->modelChangeType();
+        heard.first = change->firstRow();
+        heard.last = change->lastRow();
+    } else if (event->type() == QAccessible::ObjectCreated) {
+        QAccessibleInterface *cell = event->accessibleInterface();
+        QAccessibleTableCellInterface *at = cell ? cell->tableCellInterface() : nullptr;
+        if (!at || !cell->parent() || cell->parent()->object() != g_list) return;
+        heard.row = at->rowIndex();
+        heard.column = at->columnIndex();
+        heard.name = cell->text(QAccessible::Name);
+    } else {
+        return;
+    }
+    heard.rows = AccessibleTable(g_list)->rowCount();
+    heard.top = AccessibleRow(g_list, 0);
+    g_heard.push_back(heard);
+}
+
+// Checks that the accessibility layer was told of one new row on top,
+// `entry`, once the list read it: the table change, then each new cell.
+void CheckToldOfNewTopRow(const std::vector<Heard> &heard, const TimedText &entry, int rows) {
+    const QStringList row = RowOf(entry);
+    QCOMPARE(int(heard.size()), 1 + int(row.size()));
+    QCOMPARE(heard[0].type, QAccessible::TableModelChanged);
+    QCOMPARE(heard[0].change, int(QAccessibleTableModelChangeEvent::RowsInserted));
+    QCOMPARE(heard[0].first, 0);
+    QCOMPARE(heard[0].last, 0);
+    for (int i = 0; i < int(heard.size()); ++i) {
+        QCOMPARE(heard[i].rows, rows);
+        QCOMPARE(heard[i].top, row);
+        if (i == 0) continue;
+        QCOMPARE(heard[i].type, QAccessible::ObjectCreated);
+        QCOMPARE(heard[i].row, 0);
+        QCOMPARE(heard[i].column, i - 1);
+        QCOMPARE(heard[i].name, row[i - 1]);
+    }
 }
 
 enum Action { kStartCalibration, kConnect };
@@ -70,12 +138,14 @@ private slots:
         QVERIFY(ShowProgramPanels());
         QVERIFY(state.isValid());
         OfferStatusHistory();
-        // As when assistive technology listens: Qt then tells it of new rows.
-        WatchAccessibility([](QAccessibleEvent *) {});
+        // Listens as assistive technology does (see Hear).
+        WatchAccessibility(Hear);
     }
     void cleanupTestCase() { WatchAccessibility(nullptr); }
 
     void init() {
+        g_list = nullptr;
+        g_heard.clear();
         CloseHistoryWindow();
         StatusHistory().Clear();
         safety = std::make_unique<LoopGuard>();
@@ -144,18 +214,47 @@ private slots:
         }
     }
 
-    // The newest 500 texts are kept; the window drops the older rows too.
+    // The newest 500 texts are kept; the window drops the older rows too,
+    // and a screen reader hears of each row that goes and reads the rest at once.
     void keepsTheNewest500() {
         ShowStatusHistory();
+        QTreeWidget *list = OpenList();
+        QVERIFY(list);
+        g_list = list;
         const int shown = kStatusHistoryTexts + 37;
         for (int i = 0; i < shown; ++i) ShowStatusText(qPrintable(QString("text %1").arg(i)));
         QCOMPARE(StatusHistory().Size(), kStatusHistoryTexts);
         QCOMPARE(StatusHistory().Newest(0).text, QString("text %1").arg(shown - 1));
         QCOMPARE(StatusHistory().Newest(kStatusHistoryTexts - 1).text, QString("text %1").arg(shown - kStatusHistoryTexts));
-        QTreeWidget *list = OpenList();
-        QVERIFY(list);
         QCOMPARE(list->topLevelItemCount(), kStatusHistoryTexts);
         QCOMPARE(list->topLevelItem(kStatusHistoryTexts - 1)->text(1), StatusHistory().Newest(kStatusHistoryTexts - 1).text);
+
+        // Every time shows whole, in view or not.
+        const QFontMetrics metrics(list->font());
+        for (int row = 0; row < kStatusHistoryTexts; ++row)
+            QVERIFY(metrics.horizontalAdvance(list->topLevelItem(row)->text(0)) < list->columnWidth(0));
+
+        QCOMPARE(AccessibleTable(list)->rowCount(), kStatusHistoryTexts);
+        for (const int row : {0, 1, kStatusHistoryTexts - 1})
+            QCOMPARE(AccessibleRow(list, row), RowOf(StatusHistory().Newest(row)));
+        // Each text: the oldest row going once the list is full, then the new one.
+        int removed = 0, inserted = 0;
+        for (const Heard &heard : g_heard) {
+            if (heard.type != QAccessible::TableModelChanged) continue;
+            if (heard.change == QAccessibleTableModelChangeEvent::RowsRemoved) {
+                QCOMPARE(heard.first, kStatusHistoryTexts - 1);
+                QCOMPARE(heard.last, kStatusHistoryTexts - 1);
+                QCOMPARE(inserted, kStatusHistoryTexts + removed);
+                ++removed;
+            } else {
+                QCOMPARE(heard.change, int(QAccessibleTableModelChangeEvent::RowsInserted));
+                QCOMPARE(heard.first, 0);
+                ++inserted;
+            }
+            QCOMPARE(heard.rows, std::min(inserted, kStatusHistoryTexts));
+        }
+        QCOMPARE(inserted, shown);
+        QCOMPARE(removed, shown - kStatusHistoryTexts);
     }
 
     // The context menu (right click, menu key, Shift+F10) and the key on
@@ -213,11 +312,23 @@ private slots:
         ShowStatusHistory();
         QTreeWidget *list = OpenList();
         QVERIFY(list);
-        // A screen reader that read the list before the new rows came reads them as they stand.
-        QCOMPARE(AccessibleRow(list, 0).value(1), texts[0]);
-        for (const QString &text : texts.mid(1)) ShowStatusText(qPrintable(text));
+        g_list = list;
+        // A screen reader that read the list before the new rows came reads
+        // each as it comes, at once (no pass of events in between), every
+        // row where it now stands, and was told of it once the list read it.
+        QCOMPARE(AccessibleRow(list, 0), RowOf(StatusHistory().Newest(0)));
+        for (int shown = 2; shown <= texts.size(); ++shown) {
+            g_heard.clear();
+            ShowStatusText(qPrintable(texts[shown - 1]));
+            QCOMPARE(AccessibleTable(list)->rowCount(), shown);
+            for (int row = 0; row < shown; ++row) {
+                QCOMPARE(StatusHistory().Newest(row).text, texts[shown - 1 - row]);
+                QCOMPARE(AccessibleRow(list, row), RowOf(StatusHistory().Newest(row)));
+            }
+            CheckToldOfNewTopRow(g_heard, StatusHistory().Newest(0), shown);
+            if (QTest::currentTestFailed()) return;
+        }
         QCOMPARE(list->topLevelItemCount(), texts.size());
-        QTest::qWait(20);  // the list lays its rows out, as before a screen reader's next question
         QStringList lines;  // expected, newest first
         for (int row = 0; row < texts.size(); ++row) {
             const TimedText &entry = StatusHistory().Newest(row);
