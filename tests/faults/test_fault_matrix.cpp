@@ -10,9 +10,12 @@
 // - the status box shows the exchange's texts in order and ends with the
 //   one the fault calls for (or the success text where the fault does not
 //   touch the exchange);
-// - the window kept handling its events: no gap over 100 ms, except in the
-//   connect sequence and the port change, whose 0.2 s pauses and firmware
-//   wait (2.0 s) process no events: there no gap over those waits;
+// - the window kept handling its events: no gap of the program's own (the
+//   time the machine kept it off the core left out) longer than its longest
+//   wait that processes no events, dropping the noise that trails answers
+//   (0.1 s), with 0.1 s to spare; in the connect sequence and the port
+//   change, whose 0.2 s pauses and firmware wait (2.0 s) process no events,
+//   no gap over those waits;
 // - nothing undefined reached the variables: the parameter set, the
 //   hardware description, the live variables (also at every redraw of the
 //   bar graph), pp and the video samples hold either what they held before
@@ -24,6 +27,7 @@
 // side: the silent sensors, the late and vanishing ones, the garbled ones.
 #include "calibration/popup.h"
 #include "link/com232.h"
+#include "link/stray_bytes.h"
 #include "live/gui.h"
 #include "parameters/parameters.h"
 #include "platform/graph_view.h"
@@ -341,11 +345,15 @@ private slots:
 
         QStringList faults;
         checkTexts(fault, e, shown.texts, final, textBefore, firmwareCount, blockCount, faults);
-        const qint64 stallBound = e == kConnect || e == kPortChange ? 2500 : 100;
+        // The spare 0.1 s is for a loaded machine: a sleep that ends the
+        // trailing-byte wait may overrun it, and the sensor answers later.
+        const qint64 stallBound = e == kConnect || e == kPortChange ? 2500 : qint64(kTrailMost * 1000) + 100;
         if (longestStall > stallBound)
-            faults << QString("the window handled no events for %1 ms (bound %2 ms; %3 ms more the machine held it)")
+            faults << QString("the window handled no events for %1 ms (bound %2 ms; %3 ms of it on the core; %4 ms "
+                              "more the machine held it)")
                           .arg(longestStall)
                           .arg(stallBound)
+                          .arg(stall.cpuShare())
                           .arg(stall.machineShare());
         if (!idle) faults << "a loop or a request is still under way";
         checkVariables(e, before, after, drawn, exchanges, faults);

@@ -229,6 +229,9 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("minMs");
         QTest::addColumn<int>("maxMs");
+        // The server answers on loopback at once: 2 s only tells an answer
+        // taken from one waited out to the opening's 3 s, with room for a
+        // machine that keeps the program off the core for a while.
         QTest::newRow("settings taken") << int(Mode::kAcks) << 0 << 0 << 2000;
         QTest::newRow("option refused") << int(Mode::kRefuses) << int(kComRemoteSettingsRefused) << 0 << 2000;
         QTest::newRow("another speed") << int(Mode::kWrongSpeed) << int(kComRemoteSettingsRefused) << 0 << 2000;
@@ -319,6 +322,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(ComRd(kPort, b, 36), 4);
+        // At once, not after the read's time-out: 1 s is that line drawn with
+        // room for a busy machine.
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(GetInQLen(kPort), int(kComPortNotOpen));
     }
@@ -344,6 +349,9 @@ private slots:
         QCOMPARE(Open(url), result);
         const qint64 ms = clock.elapsed();
         const double cpu = CpuSeconds() - cpu0;
+        // The bounds tell "at once" and "when the opening's 3 s are up" apart
+        // and leave a loaded machine seconds of room; the CPU bound holds
+        // however slow the machine is, since a wait that sleeps spends none.
         if (!blackholed) {
             QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
             return;

@@ -302,6 +302,8 @@ private slots:
         const qint64 ms = clock.elapsed();
         QCOMPARE(StatusText(), text);
         QVERIFY(ret < 0);
+        // "At once" against "when the 3 s are up", each with room for a
+        // machine that keeps the program off the core.
         QVERIFY2(ms < (blackholed ? kRemoteOpenMs + 2000 : 1000), qPrintable(QString::number(ms)));
         if (blackholed)
             QVERIFY2(ticks.count >= kRemoteOpenMs / EventTicks::kMs / 3,
