@@ -1,6 +1,6 @@
 // Run statistics: each figure held to a plain two-pass computation over the
 // same frames, done here in long double (mean first, then the squares about
-// it); reset.
+// it); the tolerance band; the capability rules; reset.
 #include "live/statistics.h"
 
 #include <QtTest>
@@ -16,11 +16,31 @@ using namespace ravor;
 namespace {
 using Frames = std::vector<RunFrameValues>;
 
+// Frames with the given measured values (pixels) against one band; the other
+// values follow from the measured one, so that every series varies.
+Frames Measured(std::uint16_t tVal, std::uint16_t tTol, const std::vector<std::uint16_t> &values) {
+    Frames frames;
+    for (std::uint16_t v : values)
+        frames.push_back({.Mvalue = v,
+                          .umValue = 7u * v + 3,
+                          .Ledge = std::uint16_t(v / 2),
+                          .Redge = std::uint16_t(v / 2 + 400),
+                          .tVal = tVal,
+                          .tTol = tTol});
+    return frames;
+}
+
+Frames Join(std::initializer_list<Frames> parts) {
+    Frames all;
+    for (const Frames &part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 // A fixed seed: the same frames on every run and every machine (mt19937's
 // output is fixed by the standard; the distributions are not, so none is used).
 Frames Random(int count, std::uint32_t seed) {
     std::mt19937 random(seed);
-    Frames frames(static_cast<std::size_t>(count));
+    Frames frames(std::size_t(count), RunFrameValues{.tVal = 32768, .tTol = 16000});
     for (RunFrameValues &f : frames) {
         f.Mvalue = std::uint16_t(random());
         f.umValue = std::uint32_t(random());
@@ -150,7 +170,59 @@ const SeriesCase kSeriesCases[] = {
     {"a million random frames", [] { return Random(1000000, 20240611); }, 1e-9},
 };
 
+// Count of frames whose measured value lies outside their own band, by
+// hand in 64 bits.
+std::uint64_t OutsideByHand(const Frames &frames) {
+    std::uint64_t outside = 0;
+    for (const RunFrameValues &f : frames) {
+        const std::int64_t v = f.Mvalue, lower = std::int64_t(f.tVal) - f.tTol, upper = std::int64_t(f.tVal) + f.tTol;
+        if (v < lower || v > upper) ++outside;
+    }
+    return outside;
+}
+
+struct CapabilityCase {
+    const char *name;
+    Frames frames;
+    CapabilityStatus status;
+    std::uint64_t bandChanges;
+};
+
+const CapabilityCase kCapabilityCases[] = {
+    {"no frames", {}, CapabilityStatus::kFewerThanTwoFrames, 0},
+    {"one frame", Measured(100, 10, {95}), CapabilityStatus::kFewerThanTwoFrames, 0},
+    {"no spread", Measured(100, 10, {97, 97, 97, 97}), CapabilityStatus::kNoSpread, 0},
+    {"spread", Measured(100, 10, {92, 97, 99, 104, 101}), CapabilityStatus::kAvailable, 0},
+    {"band changed, one frame since", Join({Measured(100, 10, {92, 97, 99}), Measured(100, 20, {99})}),
+     CapabilityStatus::kFewerThanTwoSinceBandChange, 1},
+    // The run as a whole spreads; the frames since the change do not.
+    {"band changed, no spread since", Join({Measured(100, 10, {92, 97, 99}), Measured(200, 10, {203, 203, 203})}),
+     CapabilityStatus::kNoSpread, 1},
+    // Far off before the change: counted on, they would sink both figures.
+    {"band changed, counted afresh",
+     Join({Measured(100, 10, {0, 500, 1000, 20}), Measured(300, 15, {295, 300, 302, 310})}),
+     CapabilityStatus::kAvailable, 1},
+    {"band changed and back", Join({Measured(100, 10, {92, 97}), Measured(100, 12, {99, 98}), Measured(100, 10, {95, 101, 102})}),
+     CapabilityStatus::kAvailable, 2},
+    {"mean above the band: Cpk below 0", Measured(100, 5, {110, 112, 111}), CapabilityStatus::kAvailable, 0},
+    {"zero tolerance: Cp 0, Cpk below 0", Measured(100, 0, {100, 101, 102}), CapabilityStatus::kAvailable, 0},
+    // The lower end is -3: taken unsigned it would wrap to 65533.
+    {"band reaching below 0", Measured(2, 5, {0, 1, 3, 4}), CapabilityStatus::kAvailable, 0},
+    // The upper end is 65545: taken in 16 bits it would wrap to 9.
+    {"band reaching past 65535", Measured(65530, 15, {65520, 65530, 65535}), CapabilityStatus::kAvailable, 0},
+};
+
+// The frames capability counts: those since the band last changed.
+Frames SinceBandChange(const Frames &frames) {
+    std::size_t start = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        if (frames[i].tVal != frames[i - 1].tVal || frames[i].tTol != frames[i - 1].tTol) start = i;
+    return Frames(frames.begin() + std::ptrdiff_t(start), frames.end());
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Frames)
 
 class StatisticsTest : public QObject {
     Q_OBJECT
@@ -178,13 +250,110 @@ private slots:
         const SeriesSummary s = stats.Summary(StatSeries::kMeasuredMicrometres);
         QCOMPARE(s.count, 0u);
         QVERIFY(!s.stddev);
+        QCOMPARE(stats.OutOfToleranceShare(), 0.0);
+    }
+
+    // One frame against its own band: both ends inside, worked out signed.
+    void toleranceRule_data() {
+        QTest::addColumn<int>("tVal");
+        QTest::addColumn<int>("tTol");
+        QTest::addColumn<int>("Mvalue");
+        QTest::addColumn<bool>("outside");
+        QTest::newRow("lower end") << 100 << 10 << 90 << false;
+        QTest::newRow("upper end") << 100 << 10 << 110 << false;
+        QTest::newRow("one below") << 100 << 10 << 89 << true;
+        QTest::newRow("one above") << 100 << 10 << 111 << true;
+        QTest::newRow("zero tolerance, on the setpoint") << 100 << 0 << 100 << false;
+        QTest::newRow("zero tolerance, one off") << 100 << 0 << 99 << true;
+        QTest::newRow("band reaching below 0, at 0") << 5 << 10 << 0 << false;
+        QTest::newRow("band reaching below 0, above it") << 5 << 10 << 16 << true;
+        QTest::newRow("band reaching past 65535, at 65535") << 65530 << 10 << 65535 << false;
+        QTest::newRow("band reaching past 65535, below it") << 65530 << 10 << 65519 << true;
+        QTest::newRow("widest band") << 65535 << 65535 << 0 << false;
+    }
+    void toleranceRule() {
+        QFETCH(int, tVal);
+        QFETCH(int, tTol);
+        QFETCH(int, Mvalue);
+        QFETCH(bool, outside);
+        const RunStatistics stats = Fed(Measured(std::uint16_t(tVal), std::uint16_t(tTol), {std::uint16_t(Mvalue)}));
+        QCOMPARE(stats.OutOfTolerance(), std::uint64_t(outside));
+        QCOMPARE(stats.OutOfToleranceShare(), outside ? 1.0 : 0.0);
+    }
+
+    // Bursts out of tolerance within a run, each frame against its own band.
+    void toleranceBurst_data() {
+        QTest::addColumn<Frames>("frames");
+        const Frames inBand = Measured(500, 20, {480, 490, 500, 510, 520, 499, 501, 485, 515, 500});
+        QTest::newRow("burst above") << Join({inBand, Measured(500, 20, {521, 530, 600, 65535}), inBand});
+        QTest::newRow("burst below") << Join({inBand, inBand, Measured(500, 20, {479, 300, 0})});
+        QTest::newRow("burst at both ends, edges between")
+            << Join({Measured(500, 20, {480, 479, 520, 521, 480, 0, 520, 65535}), inBand});
+        // The measured value stays; the setpoint moves away and back.
+        QTest::newRow("burst as the setpoint moves")
+            << Join({inBand, Measured(560, 20, {500, 510, 520, 540}), Measured(500, 20, {500, 510, 520, 540})});
+        QTest::newRow("random frames") << Random(20000, 7);
+    }
+    void toleranceBurst() {
+        QFETCH(Frames, frames);
+        const RunStatistics stats = Fed(frames);
+        const std::uint64_t outside = OutsideByHand(frames);
+        QVERIFY(outside > 0);  // the case has a burst to count
+        QCOMPARE(stats.OutOfTolerance(), outside);
+        // One division of the same two whole numbers on both sides: equal to the bit.
+        COMPARE_NEAR(stats.OutOfToleranceShare(), (long double)(double(outside) / double(frames.size())), 0);
+    }
+
+    void capability_data() {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(std::size(kCapabilityCases)); ++i) QTest::newRow(kCapabilityCases[i].name) << i;
+    }
+    void capability() {
+        QFETCH(int, index);
+        const CapabilityCase &c = kCapabilityCases[index];
+        const Capability got = Fed(c.frames).CapabilityNow();
+        QCOMPARE(got.status, c.status);
+        QCOMPARE(got.bandChanges, c.bandChanges);
+
+        const Frames counted = SinceBandChange(c.frames);
+        const TwoPass want = Reference(counted, StatSeries::kMeasuredPixels);
+        // A few frames: the mean and sigma round a handful of times.
+        CompareSummary(got.measured, want, 1e-13);
+        if (!counted.empty()) {
+            QCOMPARE(got.setpoint, counted.back().tVal);
+            QCOMPARE(got.tolerance, counted.back().tTol);
+        }
+        if (c.status != CapabilityStatus::kAvailable) {
+            QCOMPARE(got.cp, 0.0);
+            QCOMPARE(got.cpk, 0.0);
+            return;
+        }
+        const long double lower = (long double)got.setpoint - got.tolerance;
+        const long double upper = (long double)got.setpoint + got.tolerance;
+        const long double cp = 2.0L * got.tolerance / (6 * want.stddev);
+        const long double cpk = std::min(upper - want.mean, want.mean - lower) / (3 * want.stddev);
+        // Cp and Cpk add a subtraction and a division to the above; Cpk's
+        // difference is of numbers within a few hundred of each other.
+        COMPARE_NEAR(got.cp, cp, 1e-12);
+        COMPARE_NEAR(got.cpk, cpk, 1e-12);
+    }
+
+    // Cp and Cpk worked out by hand, which holds the reference above to the
+    // textbook: 98, 100, 102 give mean 100, sigma 2; against 101 ± 6 (95..107)
+    // Cp = 12 / 12 = 1 and Cpk = min(7, 5) / 6 = 5/6.
+    void capabilityByHand() {
+        const Capability c = Fed(Measured(101, 6, {98, 100, 102})).CapabilityNow();
+        QCOMPARE(c.status, CapabilityStatus::kAvailable);
+        // Values this small stay exact but for the last division or two.
+        COMPARE_NEAR(c.cp, 1.0L, 1e-15);
+        COMPARE_NEAR(c.cpk, 5.0L / 6, 1e-15);
     }
 
     // After a reset the statistics are those of a fresh start: the same
     // frames through the same operations give the same numbers to the bit.
     void reset() {
-        const Frames before = Random(7, 1);
-        const Frames after = Random(4, 2);
+        const Frames before = Join({Measured(100, 10, {0, 50, 90, 111, 65535}), Measured(120, 5, {7, 8})});
+        const Frames after = Measured(300, 15, {290, 305, 320, 301});
         RunStatistics stats = Fed(before);
         stats.Reset();
         QCOMPARE(stats.Frames(), 0u);
@@ -199,6 +368,12 @@ private slots:
             QCOMPARE(got.max, want.max);
             QVERIFY(got.stddev == want.stddev);
         }
+        QCOMPARE(stats.OutOfTolerance(), fresh.OutOfTolerance());
+        const Capability got = stats.CapabilityNow(), want = fresh.CapabilityNow();
+        QCOMPARE(got.status, want.status);
+        QCOMPARE(got.bandChanges, 0u);
+        QCOMPARE(got.cp, want.cp);
+        QCOMPARE(got.cpk, want.cpk);
     }
 };
 
