@@ -23,6 +23,7 @@ void RunStatistics::Add(const RunFrameValues &frame) {
     series_[int(StatSeries::kLeftEdge)].Add(frame.Ledge);
     series_[int(StatSeries::kRightEdge)].Add(frame.Redge);
     if (!BandOf(frame.tVal, frame.tTol).Contains(frame.Mvalue)) ++outOfTolerance_;
+    histogram_.Add(frame.Mvalue);
 }
 
 void RunStatistics::Reset() {
@@ -31,6 +32,7 @@ void RunStatistics::Reset() {
     capabilitySeries_.Reset();
     setpoint_ = tolerance_ = 0;
     bandChanges_ = 0;
+    histogram_.Reset();
 }
 
 SeriesSummary RunStatistics::Summary(StatSeries series) const { return series_[int(series)].Summary(); }
@@ -60,6 +62,16 @@ Capability RunStatistics::CapabilityNow() const {
     c.cp = 2.0 * tolerance_ / (6.0 * sigma);
     c.cpk = std::min(band.upper - c.measured.mean, c.measured.mean - band.lower) / (3.0 * sigma);
     return c;
+}
+
+HistogramFill RunStatistics::MeasuredHistogram(std::span<std::uint64_t> bins, std::uint16_t first,
+                                               std::uint16_t last) const {
+    return histogram_.Fill(bins, first, last);
+}
+
+HistogramFill RunStatistics::MeasuredHistogram(std::span<std::uint64_t> bins) const {
+    const SeriesSummary seen = Summary(StatSeries::kMeasuredPixels);
+    return histogram_.Fill(bins, std::uint16_t(seen.min), std::uint16_t(seen.max));
 }
 
 }  // namespace ravor

@@ -1,15 +1,18 @@
 // Statistics over the run frames fed since the start or the last reset:
 // mean, spread and extremes of the measured value and the edges, the frames
-// out of tolerance and process capability against the tolerance band. It
-// takes values, not the live variables, so that the window, the record
-// command and a plant monitor can share it. Feeding a frame costs a few dozen
-// arithmetic operations and allocates nothing.
+// out of tolerance, process capability against the tolerance band, and a
+// histogram of the measured value. It takes values, not the live variables,
+// so that the window, the record command and a plant monitor can share it.
+// Feeding a frame costs a few dozen arithmetic operations and allocates
+// nothing.
 #pragma once
 
+#include "live/pixel_histogram.h"
 #include "live/running_series.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace ravor {
 
@@ -71,12 +74,20 @@ public:
 
     Capability CapabilityNow() const;
 
+    // Histogram of the measured value over first..last, or over the least
+    // to the greatest value seen (nothing seen: all bins 0, range 0..0);
+    // bins as PixelHistogram::Fill says.
+    HistogramFill MeasuredHistogram(std::span<std::uint64_t> bins, std::uint16_t first,
+                                     std::uint16_t last) const;
+    HistogramFill MeasuredHistogram(std::span<std::uint64_t> bins) const;
+
 private:
     std::array<RunningSeries, kStatSeriesCount> series_;
     std::uint64_t outOfTolerance_ = 0;
     RunningSeries capabilitySeries_;  // the measured value since the band began
     std::uint16_t setpoint_ = 0, tolerance_ = 0;
     std::uint64_t bandChanges_ = 0;
+    PixelHistogram histogram_;
 };
 
 }  // namespace ravor

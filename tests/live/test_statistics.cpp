@@ -1,6 +1,6 @@
 // Run statistics: each figure held to a plain two-pass computation over the
 // same frames, done here in long double (mean first, then the squares about
-// it); the tolerance band; the capability rules; reset.
+// it); the capability rules; the histogram's bins and edges; reset.
 #include "live/statistics.h"
 
 #include <QtTest>
@@ -220,6 +220,15 @@ Frames SinceBandChange(const Frames &frames) {
     return Frames(frames.begin() + std::ptrdiff_t(start), frames.end());
 }
 
+// Histogram bins by their edges: first + i·(last - first + 1)/bins, each
+// value v standing for [v, v + 1). -1: below first; bins: above last.
+int BinByEdges(std::uint16_t value, int bins, std::uint16_t first, std::uint16_t last) {
+    if (value < first) return -1;
+    if (value > last) return bins;
+    std::vector<long double> edges;
+    for (int i = 0; i <= bins; ++i) edges.push_back(first + (long double)i * (last - first + 1) / bins);
+    return int(std::upper_bound(edges.begin(), edges.end(), (long double)value) - edges.begin()) - 1;
+}
 }  // namespace
 
 Q_DECLARE_METATYPE(Frames)
@@ -349,6 +358,107 @@ private slots:
         COMPARE_NEAR(c.cpk, 5.0L / 6, 1e-15);
     }
 
+    // Where one value lands, for bins over a range: -1 below it, bins above it.
+    void histogramBin_data() {
+        QTest::addColumn<int>("bins");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("bin");
+        // 10..19 in 5 bins of 2: edges at 10, 12, 14, 16, 18, 20.
+        QTest::newRow("first value") << 5 << 10 << 19 << 10 << 0;
+        QTest::newRow("just before an edge") << 5 << 10 << 19 << 11 << 0;
+        QTest::newRow("on an edge: the bin that begins there") << 5 << 10 << 19 << 12 << 1;
+        QTest::newRow("last value") << 5 << 10 << 19 << 19 << 4;
+        QTest::newRow("below the range") << 5 << 10 << 19 << 9 << -1;
+        QTest::newRow("above the range") << 5 << 10 << 19 << 20 << 5;
+        // 10..19 in 4 bins of 2.5: edges at 10, 12.5, 15, 17.5, 20.
+        QTest::newRow("uneven bins, before a half edge") << 4 << 10 << 19 << 12 << 0;
+        QTest::newRow("uneven bins, after a half edge") << 4 << 10 << 19 << 13 << 1;
+        QTest::newRow("uneven bins, on a whole edge") << 4 << 10 << 19 << 15 << 2;
+        // 10..11 in 4 bins of half a pixel: 11 starts bin 2.
+        QTest::newRow("bins narrower than a pixel") << 4 << 10 << 11 << 11 << 2;
+        QTest::newRow("ends the other way round") << 5 << 19 << 10 << 12 << 1;
+        QTest::newRow("one value, on it") << 3 << 7 << 7 << 7 << 0;
+        QTest::newRow("one value, above it") << 3 << 7 << 7 << 8 << 3;
+        QTest::newRow("whole scale, top") << 1 << 0 << 65535 << 65535 << 0;
+        QTest::newRow("whole scale in pixels, top") << 65536 << 0 << 65535 << 65535 << 65535;
+        QTest::newRow("whole scale in pixels, bottom") << 65536 << 0 << 65535 << 0 << 0;
+    }
+    void histogramBin() {
+        QFETCH(int, bins);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(int, value);
+        QFETCH(int, bin);
+        const RunStatistics stats = Fed(Measured(0, 0, {std::uint16_t(value)}));
+        std::vector<std::uint64_t> counts(std::size_t(bins), 99);  // all overwritten
+        const HistogramFill fill = stats.MeasuredHistogram(counts, std::uint16_t(first), std::uint16_t(last));
+        QCOMPARE(int(fill.first), std::min(first, last));
+        QCOMPARE(int(fill.last), std::max(first, last));
+        QCOMPARE(fill.below, std::uint64_t(bin < 0));
+        QCOMPARE(fill.above, std::uint64_t(bin == bins));
+        for (int i = 0; i < bins; ++i)
+            if (counts[std::size_t(i)] != std::uint64_t(i == bin))
+                QFAIL(qPrintable(QStringLiteral("bin %1 holds %2").arg(i).arg(counts[std::size_t(i)])));
+    }
+
+    // Many values against bins found by searching their edges; the range
+    // given, or the least to the greatest value seen.
+    void histogramCounts_data() {
+        QTest::addColumn<int>("bins");
+        QTest::addColumn<int>("first");  // -1: the range seen
+        QTest::addColumn<int>("last");
+        QTest::newRow("range seen, 7 bins") << 7 << -1 << -1;
+        QTest::newRow("range seen, more bins than values") << 5000 << -1 << -1;
+        QTest::newRow("part of the range, 10 bins") << 10 << 1000 << 2999;
+        QTest::newRow("part of the range, uneven bins") << 13 << 1500 << 2400;
+    }
+    void histogramCounts() {
+        QFETCH(int, bins);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        std::vector<std::uint16_t> values;
+        std::mt19937 random(99);
+        for (int i = 0; i < 20000; ++i)  // 500..3545, denser in the middle
+            values.push_back(std::uint16_t(500 + random() % 1024 + random() % 1024 + random() % 1000));
+        const Frames frames = Measured(0, 0, values);
+        const RunStatistics stats = Fed(frames);
+        const TwoPass seen = Reference(frames, StatSeries::kMeasuredPixels);
+        const bool rangeSeen = first < 0;
+        if (rangeSeen) {
+            first = int(seen.min);
+            last = int(seen.max);
+        }
+
+        std::vector<std::uint64_t> want(static_cast<std::size_t>(bins));
+        std::uint64_t below = 0, above = 0;
+        for (const RunFrameValues &f : frames) {
+            const int bin = BinByEdges(f.Mvalue, bins, std::uint16_t(first), std::uint16_t(last));
+            if (bin < 0) ++below;
+            else if (bin == bins) ++above;
+            else ++want[std::size_t(bin)];
+        }
+        QVERIFY(rangeSeen == (below + above == 0));
+
+        std::vector<std::uint64_t> got(static_cast<std::size_t>(bins));
+        const HistogramFill fill = rangeSeen ? stats.MeasuredHistogram(got)
+                                             : stats.MeasuredHistogram(got, std::uint16_t(first), std::uint16_t(last));
+        QCOMPARE(int(fill.first), first);
+        QCOMPARE(int(fill.last), last);
+        QCOMPARE(fill.below, below);
+        QCOMPARE(fill.above, above);
+        QVERIFY(got == want);
+    }
+
+    void histogramOfNothing() {
+        const RunStatistics stats;
+        std::vector<std::uint64_t> counts(4, 99);
+        const HistogramFill fill = stats.MeasuredHistogram(counts);
+        QVERIFY(counts == std::vector<std::uint64_t>(4, 0));
+        QCOMPARE(fill.below + fill.above, 0u);
+    }
+
     // After a reset the statistics are those of a fresh start: the same
     // frames through the same operations give the same numbers to the bit.
     void reset() {
@@ -374,6 +484,10 @@ private slots:
         QCOMPARE(got.bandChanges, 0u);
         QCOMPARE(got.cp, want.cp);
         QCOMPARE(got.cpk, want.cpk);
+        std::vector<std::uint64_t> gotBins(65536), wantBins(65536);
+        stats.MeasuredHistogram(gotBins, 0, 65535);
+        fresh.MeasuredHistogram(wantBins, 0, 65535);
+        QVERIFY(gotBins == wantBins);
     }
 };
 
