@@ -39,6 +39,15 @@ inline int FindSync(const unsigned char *bytes, int n, std::uint16_t sync) {
     return -1;
 }
 
+// How many of the first n bytes come before the first sync word `sync`: all
+// of them when there is none, but for a last byte that may begin one whose
+// second byte is still on its way.
+inline int BytesBeforeSync(const unsigned char *bytes, int n, std::uint16_t sync) {
+    const int at = FindSync(bytes, n, sync);
+    if (at >= 0) return at;
+    return n > 0 && bytes[n - 1] == (sync >> 8) ? n - 1 : n;
+}
+
 // What the receive side does with the n bytes waiting (n as peeked): drop
 // the first `drop` of them, and then take the 36 bytes that follow as an
 // answer frame when `take`, else wait for more. An answer frame begins with

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace ravor {
 
@@ -74,11 +75,8 @@ const ExportedGraph kGraphs[] = {
 // The folder of the last file chosen here; the home folder until then.
 char lastFolder[kPathSize];
 
-void ShowExportFailure(const char *why) {
-    char text[sizeof szStatus];
-    std::snprintf(text, sizeof text, "Export failed: %s", why);
-    ShowStatusText(text);  // szStatus keeps the last exchange's outcome
-}
+// Shown directly and whole: szStatus keeps the last exchange's outcome.
+void ShowExportFailure(const char *why) { ShowStatusText(("Export failed: " + std::string(why)).c_str()); }
 
 // Asks for the file to write; false when cancelled or the dialog failed.
 bool ChooseFile(const ExportedGraph &graph, const char *what, const char *extension, char *path) {
@@ -109,9 +107,7 @@ bool ChooseFile(const ExportedGraph &graph, const char *what, const char *extens
 void Report(int result, const char *path) {
     if (result < 0) return ShowExportFailure(GraphExportErrorText(result));
     const char *slash = std::strrchr(path, '/');
-    char text[sizeof szStatus];
-    std::snprintf(text, sizeof text, "Saved %s", slash ? slash + 1 : path);
-    ShowStatusText(text);
+    ShowStatusText(("Saved " + std::string(slash ? slash + 1 : path)).c_str());
 }
 
 void SaveImage(const ExportedGraph &graph, const ImageKind &kind) {

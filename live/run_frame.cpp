@@ -1,7 +1,6 @@
 // The run frame: the sensor's answer to command 8, taken from pp into the
 // live variables.
 #include "live/gui.h"
-#include "live/record.h"
 
 namespace ravor {
 
@@ -25,7 +24,6 @@ void CopyRunFrame(int count) {
     if (count > kAnalogMax) anaMax = pp[kAnalogMax];
     if (count > kAnalogMin) anaMin = pp[kAnalogMin];
     if (count > kInput0) in0 = pp[kInput0];
-    RecordRunFrame();
 }
 
 unsigned LiveValue(RunFrameWord word) {

@@ -2,6 +2,7 @@
 // and the strip chart, until Stop or a time-out.
 #include "link/com232.h"
 #include "live/gui.h"
+#include "live/record.h"
 #include "panels/target.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
@@ -65,6 +66,7 @@ ExchangeOutcome RunFrames(const std::function<void()> &frameTaken, ShowText show
         // reset); what came in was its answer, not a run frame.
         if (outcome == kAnswered) {
             CopyRunFrame(kRunLoopWords);
+            RecordRunFrame();
             if (frameTaken) frameTaken();
         }
         graphrefresh = 0;

@@ -3,6 +3,7 @@
 // or a time-out. And the edge-limit numerics.
 #include "link/com232.h"
 #include "live/gui.h"
+#include "live/record.h"
 #include "panels/target.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
@@ -43,6 +44,7 @@ void PushVIDEO() {
             // After a time-out the live values stay those of the frame
             // before: pp may hold what this loop's request carried instead.
             CopyRunFrame(kVideoLoopWords);
+            RecordRunFrame();
         }
 
         {

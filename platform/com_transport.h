@@ -12,11 +12,13 @@
 
 #include <functional>
 
+// The line as the opener asks for it (OpenComConfig): the platform serves
+// any protocol and so knows no line of its own; zeros are no line at all.
 struct ComLineSettings {
-    long baudRate = 19200;
+    long baudRate = 0;
     int parity = 0;  // 0 none, 1 odd, 2 even, 3 mark, 4 space
-    int dataBits = 8;
-    int stopBits = 1;
+    int dataBits = 0;
+    int stopBits = 0;
 
     // One byte's time on the line in milliseconds: start bit, data, parity,
     // stop bits.

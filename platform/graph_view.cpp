@@ -1,6 +1,7 @@
 #include "platform/graph_view.h"
 
 #include "platform/plot_graph.h"
+#include "platform/rgb.h"
 #include "platform/userint.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 
 namespace {
 static_assert(std::is_trivially_copyable_v<QCPGraphData>, "points are compared as bytes");
-
-QColor Rgb(int color) { return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
 
 // A strip chart's traces change with every frame: a one-pixel pen takes
 // Qt's line-drawing path, where a wider one is outlined and filled as a

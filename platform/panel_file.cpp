@@ -156,7 +156,10 @@ private:
             }
             case CtrlKind::TextBox: {
                 auto *box = new QPlainTextEdit(parent);
-                box->setReadOnly(c.indicator || true);
+                // A text box shows what the program writes into it (the
+                // sensor's description) and takes no typing, marked as an
+                // indicator in the panel file or not.
+                box->setReadOnly(true);
                 QStringList lines;
                 for (const QJsonValue &l : o.value("lines").toArray()) lines << l.toString();
                 box->setPlainText(lines.join('\n'));

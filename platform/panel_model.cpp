@@ -5,6 +5,7 @@
 #include "platform/numeric_indicator.h"
 #include "platform/port_table.h"
 #include "platform/registry.h"
+#include "platform/rgb.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -175,8 +176,6 @@ void ShowTextMessage(QLabel &label, const QString &text) {
     label.setText(text);
     label.setAccessibleDescription(text == label.accessibleName() ? QString() : text);
 }
-
-QColor Rgb(int color) { return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
 
 void SetBackground(QWidget *w, int color) {
     QPalette p = w->palette();

@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QColor>
 #include <QWidget>
 
 #include <limits>
@@ -96,7 +95,6 @@ void ShowTextMessage(QLabel &label, const QString &text);
 
 // Colours as 0xRRGGBB, set through the palette (style sheets cost much
 // more to paint).
-QColor Rgb(int color);
 void SetBackground(QWidget *w, int color);
 void SetTextColor(QWidget *w, int color);
 

@@ -22,8 +22,10 @@ namespace {
 // The data words of a frame (request or answer), for the log.
 std::string WordsText(const unsigned char *frame) {
     std::string out;
-    for (int i = 0; i < protocol::kDataWords; ++i)
-        out += (i ? " " : "") + std::to_string(frame::GetWord(frame + 4, i));
+    for (int i = 0; i < protocol::kDataWords; ++i) {
+        if (i) out += ' ';
+        out += std::to_string(frame::GetWord(frame + 4, i));
+    }
     return out;
 }
 

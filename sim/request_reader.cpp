@@ -1,5 +1,7 @@
 #include "sim/request_reader.h"
 
+#include <vector>
+
 namespace sim {
 
 void RequestReader::Feed(const unsigned char *data, std::size_t count, Nanos now) {
@@ -18,13 +20,11 @@ void RequestReader::Feed(const unsigned char *data, std::size_t count, Nanos now
 }
 
 void RequestReader::Resynchronise() {
-    const unsigned char hi = protocol::kRequestSync >> 8;
-    const unsigned char lo = protocol::kRequestSync & 0xFF;
-    while (!bytes_.empty() &&
-           (bytes_[0].value != hi || (bytes_.size() >= 2 && bytes_[1].value != lo))) {
-        bytes_.pop_front();
-        ++dropped_;
-    }
+    std::vector<unsigned char> values(bytes_.size());
+    for (std::size_t i = 0; i < bytes_.size(); ++i) values[i] = bytes_[i].value;
+    const int drop = frame::BytesBeforeSync(values.data(), static_cast<int>(values.size()), protocol::kRequestSync);
+    bytes_.erase(bytes_.begin(), bytes_.begin() + drop);
+    dropped_ += static_cast<std::size_t>(drop);
 }
 
 bool RequestReader::Take(Nanos now, unsigned char (&frame)[protocol::kFrameBytes]) {

@@ -1,7 +1,7 @@
 // Cuts the byte stream from the program into 36-byte requests.
 //
-// A request starts with 00 55. When the buffered bytes do not start so, one
-// byte is dropped and the search goes on with the next. A partial request
+// A request starts with 00 55: bytes before it are dropped, found as the
+// program finds its answers' sync word (frame_codec.h). A partial request
 // that is left waiting for more than 200 ms is dropped as a whole.
 //
 // On a paced line a request counts as received only when its last byte would

@@ -309,6 +309,7 @@ void BenchRecord(double seconds) {
     for (int i = 0; i < kLines; ++i) {
         pp[2] = static_cast<unsigned short>(400 + i % 200);
         CopyRunFrame(kRunLoopWords);
+        RecordRunFrame();
     }
     const double wall = Now() - t0, cpu = CpuSeconds() - cpu0;
     rx_flag = 0;

@@ -1,5 +1,7 @@
-// The 36-byte frame: building, decoding and the parameter block mapping.
+// The 36-byte frame: building, decoding, finding its sync word and the
+// parameter block mapping.
 #include "link/com232.h"
+#include "link/frame_codec.h"
 
 #include <QtTest>
 
@@ -64,6 +66,30 @@ private slots:
         QCOMPARE(int(szWriteBuf[1]), 0x55);
         QCOMPARE(int(szWriteBuf[2]), 0x00);
         QCOMPARE(int(szWriteBuf[3]), 0x05);
+    }
+
+    // Both sides of the wire search with it: the program for the answer
+    // sync word, the simulated sensor for the request sync word.
+    void bytesBeforeSync_data() {
+        QTest::addColumn<int>("sync");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("before");
+        QTest::newRow("nothing") << int(protocol::kAnswerSync) << QByteArray() << 0;
+        QTest::newRow("at the start") << int(protocol::kAnswerSync) << QByteArray("\x00\xAA\x00\x05", 4) << 0;
+        QTest::newRow("after stray bytes") << int(protocol::kAnswerSync) << QByteArray("\x13\xAA\x00\x00\xAA", 5) << 3;
+        QTest::newRow("the other sync word is stray") << int(protocol::kAnswerSync) << QByteArray("\x00\x55\x00\xAA", 4) << 2;
+        QTest::newRow("request sync word") << int(protocol::kRequestSync) << QByteArray("\x00\xAA\x00\x55", 4) << 2;
+        QTest::newRow("none: all stray") << int(protocol::kRequestSync) << QByteArray("\x55\x13\xAA", 3) << 3;
+        QTest::newRow("none but a last byte that may begin one") << int(protocol::kRequestSync) << QByteArray("\x55\x13\x00", 3) << 2;
+        QTest::newRow("only that byte") << int(protocol::kAnswerSync) << QByteArray("\x00", 1) << 0;
+        QTest::newRow("a whole word wins over a last byte") << int(protocol::kRequestSync) << QByteArray("\x13\x00\x55\x00", 4) << 1;
+    }
+    void bytesBeforeSync() {
+        QFETCH(int, sync);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, before);
+        const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+        QCOMPARE(frame::BytesBeforeSync(data, int(bytes.size()), std::uint16_t(sync)), before);
     }
 
     void parameterVariablesMapWordForWord() {

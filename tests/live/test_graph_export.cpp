@@ -281,6 +281,14 @@ private slots:
         QCOMPARE(graph->grab().toImage(), shownBefore);
     }
 
+    // The status box names the file saved whole, however long its name.
+    void longFileNameShownWhole() {
+        const QString file = QString(200, 'n') + ".png";
+        target = dir.filePath(file);
+        QVERIFY(choose(PANEL_BARGRAPH, kImageItems[0]));
+        QCOMPARE(StatusText(), "Saved " + file);
+    }
+
     // The history as the strip chart shows it, oldest first, chosen from
     // the menu by its access key.
     void historyAsCsv() {

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -182,6 +184,20 @@ private slots:
         QCOMPARE(QByteArray(line), QByteArray("second \xB5"));
         GetTextBoxLine(panel, BOX, 0, line, sizeof line);
         QCOMPARE(QByteArray(line), QByteArray("a"));
+    }
+
+    // Text boxes are the program's to write; a string control not marked
+    // as an indicator takes typing.
+    void textBoxesTakeNoTyping() {
+        auto *box = qobject_cast<QPlainTextEdit *>(GetCtrlWidget(panel, BOX));
+        QVERIFY(box);
+        const QString before = box->toPlainText();
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClicks(box, "typed");
+        QCOMPARE(box->toPlainText(), before);
+        auto *text = qobject_cast<QLineEdit *>(GetCtrlWidget(panel, TEXT));
+        QVERIFY(text);
+        QVERIFY(!text->isReadOnly());
     }
 
     void textMessagesAndPictures() {

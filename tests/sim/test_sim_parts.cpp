@@ -51,6 +51,7 @@ private slots:
     void requestCountsAfterItsLineTime();
     void stalePartialRequestIsDropped();
     void strayBytesAreDroppedOneByOne();
+    void syncWordSplitAcrossReads();
     void edgesInsideWindow_data();
     void edgesInsideWindow();
     void micrometres_data();
@@ -117,6 +118,25 @@ void SimPartsTest::strayBytesAreDroppedOneByOne() {
     unsigned char frame[protocol::kFrameBytes];
     QVERIFY(reader.Take(0, frame));
     QCOMPARE(reader.Dropped(), std::size_t(4));
+    QCOMPARE(frame::CommandOf(frame), std::uint16_t(10));
+    QCOMPARE(frame::GetWord(frame + 4, 0), std::uint16_t(7));
+}
+
+// A read can end between the two bytes of the sync word: the 00 waits for
+// what follows instead of being dropped as stray.
+void SimPartsTest::syncWordSplitAcrossReads() {
+    sim::RequestReader reader(false);
+    const unsigned char stray[] = {0x13, 0x00};
+    reader.Feed(stray, 2, 0);
+    unsigned char frame[protocol::kFrameBytes];
+    QVERIFY(!reader.Take(0, frame));
+    QCOMPARE(reader.Buffered(), std::size_t(1));
+    QCOMPARE(reader.Dropped(), std::size_t(1));
+
+    const auto request = Request(10, 7);
+    reader.Feed(request.data() + 1, request.size() - 1, 0);
+    QVERIFY(reader.Take(0, frame));
+    QCOMPARE(reader.Dropped(), std::size_t(1));
     QCOMPARE(frame::CommandOf(frame), std::uint16_t(10));
     QCOMPARE(frame::GetWord(frame + 4, 0), std::uint16_t(7));
 }
