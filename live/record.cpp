@@ -109,8 +109,8 @@ int CC_TOGGBTN_Record(int panel, int control, int event, void *, int, int) {
 }
 
 void RecordRunFrame() {
-    // rx_flag: the answer to the last request is in. Without it (a video
-    // pass after a time-out) the copy holds the frame before once more.
+    // rx_flag: the answer to the last request is in; without it the live
+    // variables hold no new frame.
     if (!recording.file.isOpen() || rx_flag != 1) return;
     char line[kRecordLineMax];
     const int size = FormatRecordLine(line, sizeof line, recording.start);

@@ -8,8 +8,7 @@ int CC_TOGGBTN_Record(int panel, int control, int event, void *callbackData, int
 
 // Called where a run frame has been copied into the live variables: appends
 // them as one line while a recording is on and the answer to the last
-// request is in (a video pass after a time-out copies the frame before
-// once more).
+// request is in.
 void RecordRunFrame();
 
 // Ends a recording under way: the file closed, the toggle off, the count

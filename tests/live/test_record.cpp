@@ -400,8 +400,8 @@ private slots:
         QCOMPARE(Recorded(), unsigned(csv.rows.size()));
     }
 
-    // A video pass whose run frame timed out still copies and draws the
-    // frame before: no frame was taken, so no line is written.
+    // A video pass whose run frame timed out still draws the frame before:
+    // no frame was taken, so no line is written.
     void videoPassWithoutAnswerIsNoLine() {
         const QString path = dir.filePath("muted.csv");
         choose(path);
