@@ -360,8 +360,10 @@ private slots:
         if (const QString shot = qEnvironmentVariable("RAVOR_STATUS_HISTORY_SHOT"); !shot.isEmpty())
             QVERIFY(list->window()->grab().save(shot));
 
+        // The window is the active one, as when a user presses its keys (the
+        // offscreen platform may have handed activation back to the panel).
         list->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(list->window()));
+        QTRY_COMPARE(QApplication::activeWindow(), list->window());
         QTest::keyClick(list, Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([] { return !TextHistoryWindow(StatusHistory()); }, 2000));
     }
