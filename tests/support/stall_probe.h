@@ -4,15 +4,15 @@
 //
 // A busy machine keeps a runnable program off the core now and then (tens
 // of milliseconds, hundreds with builds beside it); that time is not the
-// program's. The kernel counts for each thread the time it spent ready to
-// run but waiting for a core (the second field of its schedstat). That wait
-// is taken out of each gap, so what is left is time the thread ran or slept
-// of its own accord: a wait that stops pumping events shows as a gap however
-// loaded the machine is, and a machine that takes the core away does not.
-//
-// Where the kernel keeps no such count, a sentinel thread that only sleeps a
-// millisecond at a time stands in: a stretch in which it did not get to run
-// either is left out of the gap it falls in.
+// program's, and it is left out of each gap in two ways, the larger counting:
+// - the kernel counts for each thread the time it spent ready to run but
+//   waiting for a core (the second field of its schedstat);
+// - a sentinel thread that only sleeps a millisecond at a time: a stretch in
+//   which it did not get to run either is time the whole process (or the
+//   virtual machine under it) was held, which the kernel of a guest does not
+//   count as waiting.
+// What is left is time the window's thread ran or slept of its own accord: a
+// wait that stops pumping events shows as a gap however loaded the machine.
 #pragma once
 
 #include <QTimer>
@@ -39,20 +39,19 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-        if (RunQueueWaitNs() < 0)
-            sentinel_ = std::thread([this] {
-                while (running_) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    const std::lock_guard<std::mutex> lock(mutex_);
-                    if (sentinelTicks_.size() > 100000)
-                        sentinelTicks_.erase(sentinelTicks_.begin(), sentinelTicks_.begin() + 50000);
-                    sentinelTicks_.push_back(Now());
-                }
-            });
+        sentinel_ = std::thread([this] {
+            while (running_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (sentinelTicks_.size() > 100000)
+                    sentinelTicks_.erase(sentinelTicks_.begin(), sentinelTicks_.begin() + 50000);
+                sentinelTicks_.push_back(Now());
+            }
+        });
     }
     ~StallProbe() {
         running_ = false;
-        if (sentinel_.joinable()) sentinel_.join();
+        sentinel_.join();
     }
     StallProbe(const StallProbe &) = delete;
     StallProbe &operator=(const StallProbe &) = delete;
@@ -121,14 +120,10 @@ private:
 
     void tick() {
         const qint64 now = Now();
-        qint64 held = 0;
-        if (sentinel_.joinable()) {
-            held = SentinelHeld(last_, now);
-        } else {
-            const long long waitNs = RunQueueWaitNs();
-            if (waitNs >= 0 && lastWaitNs_ >= 0) held = (waitNs - lastWaitNs_) / 1000000;
-            lastWaitNs_ = waitNs;
-        }
+        qint64 held = SentinelHeld(last_, now);
+        const long long waitNs = RunQueueWaitNs();
+        if (waitNs >= 0 && lastWaitNs_ >= 0) held = std::max<qint64>(held, (waitNs - lastWaitNs_) / 1000000);
+        lastWaitNs_ = waitNs;
         const long long cpuNs = ThreadCpuNs();
         const qint64 gap = std::max<qint64>(0, now - last_ - held);
         if (gap > longest_) {
