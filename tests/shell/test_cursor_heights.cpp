@@ -21,11 +21,6 @@
 using namespace ravor;
 
 namespace {
-QPointF BarCursor(int n) {
-    double x = -1, y = -1;
-    GetGraphCursor(pHandle, PANEL_BARGRAPH, n, &x, &y);
-    return QPointF(x, y);
-}
 
 // The sensor's set: edge window 100 .. 900 inside the pixel range 1 .. 1024.
 constexpr unsigned short kSensorEdgeBegin = 100, kSensorEdgeEnd = 900;

@@ -38,11 +38,6 @@ auto KeepBoxes(std::initializer_list<std::pair<int, int>> boxes) {
     });
 }
 
-QPointF BarCursor(int n) {
-    double x = -1, y = -1;
-    GetGraphCursor(pHandle, PANEL_BARGRAPH, n, &x, &y);
-    return QPointF(x, y);
-}
 }  // namespace
 
 class ShellTest : public QObject {

@@ -8,6 +8,7 @@
 
 #include <QAbstractSpinBox>
 #include <QByteArray>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -56,6 +57,13 @@ inline void TypeInto(int panel, int control, int value) {
 }
 // The same on the main panel.
 inline void Type(int control, int value) { TypeInto(ravor::pHandle, control, value); }
+
+// Where bar-graph cursor n stands: (x, height).
+inline QPointF BarCursor(int n) {
+    double x = -1, y = -1;
+    GetGraphCursor(ravor::pHandle, ravor::PANEL_BARGRAPH, n, &x, &y);
+    return QPointF(x, y);
+}
 
 inline void UsePorts(const QStringList &devices) {
     qputenv("RAVOR_PORTS", devices.join(':').toLocal8Bit());
