@@ -99,15 +99,15 @@ ExchangeOutcome AwaitAnswerFrame(const AnswerWait &wait) {
     tstart = Timer();
     double waited = 0;  // tdiff of the last pass
     for (;;) {
-        if (wait.rule != AnswerRule::kLastPassCounts && rx_flag != 0) return kAnswered;
+        if (!AnswerInLastPassCounts(wait.rule) && rx_flag != 0) return kAnswered;
         // The receive notification runs in here; with nothing coming, the
         // wait sleeps until its limit (the clock is read once a pass).
         ProcessSystemEventsFor(wait.limit - waited);
         if (generation != line) return kSuperseded;
         if (wait.stop && *wait.stop != 0) return kStopped;  // its answer may still come in: LetEarlierAnswerIn
         waited = tdiff = Timer() - tstart;  // read once per pass, also when the answer is in
-        if (wait.rule == AnswerRule::kLastPassCounts && rx_flag != 0) return kAnswered;
-        if (wait.rule == AnswerRule::kLimitReached ? tdiff >= wait.limit : tdiff > wait.limit) break;
+        if (AnswerInLastPassCounts(wait.rule) && rx_flag != 0) return kAnswered;
+        if (AnswerWaitOver(wait.rule, tdiff, wait.limit)) break;
     }
     answerOutstanding = false;
     // Bytes of it waiting now count as come; an answer taken in the last

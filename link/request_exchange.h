@@ -17,27 +17,12 @@
 //   waiting request: its wait ends at once, without an outcome of its own.
 #pragma once
 
+#include "link/exchange_rules.h"
+
 #include <functional>
 
 namespace ravor {
 
-// How a wait decides between answer and time-out. The commands' waits differ
-// in two things: whether the answer flag is looked at after a pass's events
-// or only before the next pass's, and whether the limit itself ends the wait
-// or only a time beyond it.
-enum class AnswerRule {
-    // The flag is looked at after each pass's events, so an answer that came
-    // in during the last pass counts; the wait times out only when more than
-    // the limit has passed (the requests, the link check, the run loop).
-    kLastPassCounts,
-    // The flag is looked at before each pass's events; the wait ends once the
-    // limit has been reached (teach, the analog reset).
-    kLimitReached,
-    // The flag is looked at before each pass's events; the wait ends once
-    // more than the limit has passed, so an answer that came in only during
-    // that last pass is not taken (the video loop's run frame).
-    kLimitPassed,
-};
 struct AnswerWait {
     double limit;  // seconds
     AnswerRule rule;

@@ -27,7 +27,7 @@ void AnswerGivenUp(int bytesOwed) {
     stray = {bytesOwed > 0, bytesOwed, 0, SteadyTimer(), 0.0};
 }
 
-bool StrayAnswerOwed() { return stray.owed && SteadyTimer() - stray.givenUpAt < kStrayAnswerWaitMost; }
+bool StrayAnswerOwed() { return stray.owed && StrayAnswerMayCome(SteadyTimer(), stray.givenUpAt); }
 
 void StrayBytesDropped(int count) {
     stray.dropped += count;
@@ -51,10 +51,7 @@ void DropStrayAnswer() {
             if (seen >= 0 || queued > 0) lastArrival = now;
             seen = arrived;
         }
-        const double sinceGivenUp = now - stray.givenUpAt;
-        const bool settled = now - lastArrival >= kQuietLine &&
-                             (arrived >= stray.bytes || sinceGivenUp >= kStrayAnswerWait);
-        if (settled || sinceGivenUp >= kStrayAnswerWaitMost) break;
+        if (StrayAnswerSettled(now, stray.givenUpAt, lastArrival, arrived, stray.bytes)) break;
         ProcessSystemEvents();  // the receive notification drops what comes meanwhile
     }
     stray.owed = false;
@@ -68,7 +65,7 @@ void DropTrailingBytes() {
     if (!trailingSeen) return;  // a line without such noise costs no wait
     const double start = SteadyTimer();
     double lastArrival = start;
-    for (double now = start; now - lastArrival < kTrailQuiet && now - start < kTrailMost; now = SteadyTimer()) {
+    for (double now = start; !TrailingBytesSettled(now, start, lastArrival); now = SteadyTimer()) {
         const int queued = GetInQLen(com);  // waits a moment for bytes itself
         if (queued < 0) return;
         if (queued > 0) {

@@ -4,6 +4,8 @@
 // that answers in time and cleanly never meets any of this.
 #pragma once
 
+#include "link/exchange_rules.h"
+
 namespace ravor {
 
 // The wait for an answer of `bytesOwed` bytes has timed out (its bytes read
@@ -23,9 +25,6 @@ void StrayBytesDropped(int count);
 // what came.
 void DropStrayAnswer();
 
-constexpr double kStrayAnswerWait = 0.5;      // seconds past its time-out a late answer is still awaited
-constexpr double kQuietLine = 0.1;            // seconds without a byte: the line has settled
-constexpr double kStrayAnswerWaitMost = 3.0;  // seconds: a line that never settles holds no longer
 
 // Before a polled request: bytes still trailing the last answer (noise
 // after it) would be read as the start of this one's. On a line that has
@@ -35,8 +34,6 @@ constexpr double kStrayAnswerWaitMost = 3.0;  // seconds: a line that never sett
 void DropTrailingBytes();
 void TrailingBytesSeen();
 
-constexpr double kTrailQuiet = 0.02;  // about 40 byte times at 19200 baud
-constexpr double kTrailMost = 0.1;
 
 // True from a time-out until DropStrayAnswer has let the line settle.
 bool StrayAnswerPending();
