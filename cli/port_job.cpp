@@ -62,15 +62,6 @@ QJsonArray WordsArray(const unsigned short *words) {
     return array;
 }
 
-// A text of the sensor's (Windows-1252, possibly without its end) as one
-// line: control characters become spaces, trailing spaces go.
-QString SensorText(const char *text, std::size_t size) {
-    std::string line(text, strnlen(text, size));
-    for (char &c : line)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    return FromCp1252(line.c_str()).trimmed();
-}
-
 // The set as the sensor keeps it in `store`, into words.
 std::optional<PortOutcome> ReadSet(SetStore store, unsigned short *words) {
     const SetReadOutcome read = ReadParameterSet(store, NoteStatus);
@@ -264,6 +255,13 @@ PortOutcome Record(const CommandRequest &request, const QString &portName) {
     return outcome;
 }
 }  // namespace
+
+QString SensorText(const char *text, std::size_t size) {
+    std::string line(text, strnlen(text, size));
+    for (char &c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return FromCp1252(line.c_str()).trimmed();
+}
 
 PortOutcome RunOnPort(const CommandRequest &request, const QString &portName, int number) {
     com = number;

@@ -23,4 +23,8 @@ struct PortOutcome {
 // and keeps a job from starting; a job under way ends as it would.
 PortOutcome RunOnPort(const CommandRequest &request, const QString &portName, int number);
 
+// A text of the sensor's (Windows-1252, possibly without its end) as one
+// line: control characters become spaces, trailing spaces go.
+QString SensorText(const char *text, std::size_t size);
+
 }  // namespace ravor::cli

@@ -12,10 +12,6 @@
 
 namespace ravor {
 
-namespace {
-constexpr double kFirmwareWait = 2.0;
-}  // namespace
-
 FirmwareOutcome GetVERSIONInfo(ShowText show) {
     FirmwareOutcome firmware;
     {

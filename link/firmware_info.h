@@ -6,6 +6,8 @@
 
 namespace ravor {
 
+constexpr double kFirmwareWait = 2.0;  // seconds the firmware text may take
+
 inline char szVersion[kFirmwareBytes];  // the text of a board-type-0 sensor, after conversion
 
 struct FirmwareOutcome {

@@ -21,6 +21,10 @@ constexpr int kBitsPerByte = 1 + kDataBits + kStopBits;  // 10: start bit, data 
 constexpr int kDataWords = 16;                   // data words per frame
 constexpr int kFrameBytes = kDataWords * 2 + 4;  // 36: sync word, command word, data words
 
+// The most run frames a second the line carries: a request and its answer
+// frame, 72 bytes, at the baud rate.
+constexpr double kRunFramesPerSecondMost = double(kBaudRate) / kBitsPerByte / (2 * kFrameBytes);
+
 constexpr std::uint16_t kRequestSync = 0x0055;   // every request starts 00 55
 constexpr std::uint16_t kAnswerSync = 0x00AA;    // every answer frame of the sensor starts 00 AA
 
@@ -78,6 +82,12 @@ enum RunFrameWord : int {
     kInput0 = 13,          // in0
     kRunFrameWords = 14,   // words 14 and 15 carry nothing
 };
+
+// The measured value in micrometres: words 3 (bits 0-15) and 4 (bits 16-31)
+// of the run frame, both unsigned.
+constexpr std::uint32_t MicrometresOf(std::uint16_t low, std::uint16_t high) {
+    return (std::uint32_t(high) << 16) + low;
+}
 
 // Word positions of the hardware answer (the answer to kHardware).
 enum HardwareWord : int {

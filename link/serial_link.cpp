@@ -41,14 +41,20 @@ const char *OpenErrorText(int code) {
     }
 }
 
-int OpenSensorPort(int port) {
-    const int opened = OpenComConfig(port, "", protocol::kBaudRate, protocol::kParity, protocol::kDataBits,
+int OpenSensorLine(int port, const char *device) {
+    const int opened = OpenComConfig(port, device, protocol::kBaudRate, protocol::kParity, protocol::kDataBits,
                                      protocol::kStopBits, kQueueBytes, kQueueBytes);
     if (opened < 0) return opened;
     SetComTime(port, kBlockingTimeout);
     FlushInQ(port);
     FlushOutQ(port);
     SetCTSMode(port, 0);
+    return opened;
+}
+
+int OpenSensorPort(int port) {
+    const int opened = OpenSensorLine(port, "");
+    if (opened < 0) return opened;
     InstallComCallback(port, eventMask, protocol::kFrameBytes, sync, RX_Receive_Function, nullptr);
     return opened;
 }

@@ -18,8 +18,12 @@ inline double tdiff = 0.0;    // time elapsed in the wait in progress
 constexpr double TIMEOUT = 1.5;
 constexpr int eventMask = 0x8006;  // bytes waiting, event character, transmit empty
 
-// Opens `port` with the sensor's line settings, time-outs and queues,
-// flushes it and installs the receive notification. Returns the open
+// Opens `port` (on `device`, or on the device the port table names for it
+// when empty) with the sensor's line settings, time-outs and queues, and
+// flushes it. Returns the open result, as OpenSensorPort.
+int OpenSensorLine(int port, const char *device);
+
+// Opens `port` as OpenSensorLine does and installs the receive notification. Returns the open
 // result: negative (OpenErrorText) when the port could not be opened.
 int OpenSensorPort(int port);
 

@@ -34,7 +34,9 @@ std::string RecordHeader() {
     return header + "\n";
 }
 
-int FormatRecordLine(char *out, std::size_t size, std::chrono::steady_clock::time_point start) {
+namespace {
+template <typename ValueOf>
+int FormatLine(char *out, std::size_t size, std::chrono::steady_clock::time_point start, ValueOf valueOf) {
     timespec wall{};
     clock_gettime(CLOCK_REALTIME, &wall);
     std::tm local{};
@@ -49,13 +51,27 @@ int FormatRecordLine(char *out, std::size_t size, std::chrono::steady_clock::tim
     for (const Column &column : kColumns) {
         if (length < 0 || static_cast<std::size_t>(length) >= size) return length;
         const int n = std::snprintf(out + length, size - static_cast<std::size_t>(length), ",%u",
-                                    LiveValue(column.word));
+                                    valueOf(column.word));
         if (n < 0) return n;
         length += n;
     }
     if (length < 0 || static_cast<std::size_t>(length) >= size) return length;
     const int n = std::snprintf(out + length, size - static_cast<std::size_t>(length), "\n");
     return n < 0 ? n : length + n;
+}
+}  // namespace
+
+int FormatRecordLine(char *out, std::size_t size, std::chrono::steady_clock::time_point start) {
+    return FormatLine(out, size, start, [](protocol::RunFrameWord word) { return LiveValue(word); });
+}
+
+int FormatRecordLine(char *out, std::size_t size, std::chrono::steady_clock::time_point start,
+                     const std::uint16_t *words) {
+    return FormatLine(out, size, start, [words](protocol::RunFrameWord word) -> unsigned {
+        if (word == protocol::kMicrometresLow || word == protocol::kMicrometresHigh)
+            return protocol::MicrometresOf(words[protocol::kMicrometresLow], words[protocol::kMicrometresHigh]);
+        return words[word];
+    });
 }
 
 }  // namespace ravor

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <string>
 
@@ -17,6 +18,10 @@ std::string RecordHeader();
 // offset), seconds since `start`, then the live variables. Returns the
 // length, "\n" included; negative, or size or more, when it did not fit.
 int FormatRecordLine(char *out, std::size_t size, std::chrono::steady_clock::time_point start);
+// The same for a run frame's data words as they came (words[0..15]), for a
+// reader that keeps them apart from the live variables.
+int FormatRecordLine(char *out, std::size_t size, std::chrono::steady_clock::time_point start,
+                     const std::uint16_t *words);
 
 // Longer than any line FormatRecordLine writes (the widest has under 130
 // characters).

@@ -12,9 +12,7 @@ void CopyRunFrame(int count) {
     if (count > kRightEdge) Redge = pp[kRightEdge];
     if (count > kMeasuredPixels) Mvalue = pp[kMeasuredPixels];
     // The micrometre value travels low half first; both halves unsigned.
-    if (count > kMicrometresHigh)
-        umValue = (static_cast<unsigned int>(pp[kMicrometresHigh]) << 16) +
-                  static_cast<unsigned int>(pp[kMicrometresLow]);
+    if (count > kMicrometresHigh) umValue = protocol::MicrometresOf(pp[kMicrometresLow], pp[kMicrometresHigh]);
     if (count > kRunSetpoint) tVal = pp[kRunSetpoint];
     if (count > kRunTolerance) tTol = pp[kRunTolerance];
     if (count > kEdgeCount) edcnt = pp[kEdgeCount];

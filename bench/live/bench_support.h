@@ -23,7 +23,7 @@ namespace bench {
 // sensor's baud rate.
 constexpr double kBytesPerSecond = double(protocol::kBaudRate) / protocol::kBitsPerByte;
 constexpr int kExchangeBytes = 2 * protocol::kFrameBytes;
-constexpr double kLineLimit = kBytesPerSecond / kExchangeBytes;
+constexpr double kLineLimit = protocol::kRunFramesPerSecondMost;
 
 inline double CpuSeconds(int who = RUSAGE_SELF) {
     rusage u{};
