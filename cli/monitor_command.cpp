@@ -1,0 +1,83 @@
+#include "cli/monitor_command.h"
+
+#include "cli/daily_recording.h"
+#include "cli/exit_codes.h"
+#include "cli/monitor_report.h"
+#include "cli/monitor_request.h"
+#include "cli/sensor_watch.h"
+#include "platform/console_runtime.h"
+#include "platform/port_table.h"
+#include "program_info.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace ravor::cli {
+
+int RunMonitor(int argc, char **argv) {
+    MonitorRequest request;
+    if (const std::optional<int> exitCode = ReadMonitorRequest(argc, argv, &request)) return *exitCode;
+
+    // Every port is named rightly before any is opened.
+    std::vector<int> numbers;
+    for (const QString &port : request.ports) {
+        QString why;
+        const int number = PortNumberForName(port, &why);
+        if (number == 0) {
+            std::fprintf(stderr, "%s monitor: %s\n", program_info::kName, qPrintable(why));
+            return kExitBadArguments;
+        }
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            if (numbers[i] == number) {
+                std::fprintf(stderr, "%s monitor: ports '%s' and '%s' are the same port\n", program_info::kName,
+                             qPrintable(request.ports[int(i)]), qPrintable(port));
+                return kExitBadArguments;
+            }
+        numbers.push_back(number);
+    }
+    if (InitConsoleRuntime(argc > 0 ? 1 : 0, argv) < 0) return kExitSensorFailed;
+    // A file-size limit then fails the write (EFBIG) instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    const auto start = std::chrono::steady_clock::now();
+    std::map<const SensorWatch *, std::unique_ptr<DailyRecording>> recordings;
+    SensorWatch::FrameTaken frameTaken;
+    if (!request.csvDir.isEmpty()) {
+        frameTaken = [&recordings](SensorWatch &watch, const SensorWatch::Words &words) {
+            const std::string why = recordings.at(&watch)->Append(words.data());
+            if (!why.empty()) std::fprintf(stderr, "%s monitor: %s\n", program_info::kName, why.c_str());
+        };
+    }
+    std::vector<std::unique_ptr<SensorWatch>> watches;
+    for (int i = 0; i < request.ports.size(); ++i) {
+        watches.push_back(std::make_unique<SensorWatch>(request.names[i], request.ports[i], numbers[std::size_t(i)],
+                                                        frameTaken));
+        if (!request.csvDir.isEmpty())
+            recordings[watches.back().get()] = std::make_unique<DailyRecording>(
+                request.csvDir.toStdString(), request.names[i].toStdString(), start);
+    }
+
+    const bool table = !request.json && isatty(STDOUT_FILENO) == 1;
+    MonitorReport report(stdout, table);
+    QTimer reportTimer;
+    QObject::connect(&reportTimer, &QTimer::timeout, [&] { report.Report(watches); });
+    reportTimer.start(static_cast<int>(request.interval * 1000.0));
+
+    WatchInterrupts([] { QCoreApplication::quit(); });
+    for (auto &watch : watches) watch->Start();
+    if (!InterruptCame()) QCoreApplication::exec();
+
+    reportTimer.stop();
+    for (auto &watch : watches) watch->Stop();
+    for (auto &[watch, recording] : recordings) recording->Close();
+    return kExitDone;
+}
+
+}  // namespace ravor::cli

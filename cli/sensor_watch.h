@@ -1,0 +1,104 @@
+// One sensor the monitor watches: its port opened and the sensor learned
+// as the window learns one (link check, hardware description, RAM set,
+// firmware text, with the window's pauses between), then run frames one
+// after another at the line's pace for as long as the monitor runs. A port
+// that cannot be opened, a step that fails and a run frame that does not
+// come all end in "lost": the port is closed and tried again after 1 s,
+// doubling up to 30 s, while the other sensors go on undisturbed.
+//
+// It never waits. Its exchange machine (link/exchange_machine.h) keeps the
+// exchange rules; the port's receive notification feeds it bytes and one
+// timer tells it the time at its next deadline, so that any number of
+// sensors run side by side in one event loop.
+#pragma once
+
+#include "link/exchange_machine.h"
+#include "live/statistics.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace ravor::cli {
+
+enum class WatchState { kConnecting, kLive, kLost };
+
+class SensorWatch : public QObject {
+public:
+    using Words = std::array<std::uint16_t, protocol::kDataWords>;
+    // A run frame's data words as they came.
+    using FrameTaken = std::function<void(SensorWatch &, const Words &)>;
+
+    SensorWatch(QString name, QString port, int portNumber, FrameTaken frameTaken);
+    ~SensorWatch() override;
+
+    void Start();
+    // Closes the port; nothing more happens until Start.
+    void Stop();
+
+    const QString &Name() const { return name_; }
+    const QString &Port() const { return port_; }
+    WatchState State() const { return state_; }
+    // Seconds until the next try of a lost port (0 otherwise).
+    double RetryIn() const;
+    const QString &Status() const { return status_; }
+    std::uint64_t Frames() const { return frames_; }
+    // When the last run frame came (SteadyTimer).
+    double LastFrameAt() const { return lastFrameAt_; }
+    bool HasValue() const { return frames_ > 0; }
+    const RunFrameValues &Last() const { return last_; }
+    const RunStatistics &Statistics() const { return statistics_; }
+    // What the sensor told of itself at the last connect.
+    const Words &RamSet() const { return ramSet_; }
+    const Words &Hardware() const { return hardware_; }
+    const QString &Firmware() const { return firmware_; }
+
+private:
+    enum class Step { kEcho, kHardware, kReadRam, kFirmware, kRun };
+
+    static void Receive(int port, int mask, void *self);
+    void open();
+    void ask(Step step);
+    void onBytes();
+    void onTimer();
+    void pump();
+    void answered();
+    void lose(const QString &why);
+    void pauseThen(Step step);
+    void setWakeCount();
+    void schedule(double at);
+
+    QString name_, port_;
+    int portNumber_;
+    FrameTaken frameTaken_;
+    bool running_ = false;
+    bool portOpen_ = false;
+
+    WatchState state_ = WatchState::kConnecting;
+    QString status_;
+    Step step_ = Step::kEcho;
+    bool pausing_ = false;  // the pause before step_
+    double pauseEnd_ = 0;
+    double retryAt_ = 0;
+    double backOff_ = 0;
+    int wakeCount_ = 0;
+
+    ExchangeMachine machine_;
+    QTimer timer_;
+    Words pp_{};      // the words of the last answer, as the window's pp
+    Words set_{};     // the parameter set the run requests carry
+    Words ramSet_{}, hardware_{};
+    QString firmware_;
+    std::uint16_t board_ = 0;
+
+    std::uint64_t frames_ = 0;
+    double lastFrameAt_ = 0;
+    RunFrameValues last_;
+    RunStatistics statistics_;
+};
+
+}  // namespace ravor::cli
