@@ -56,12 +56,12 @@ public:
             for (int c = 0; c < columns; ++c) {
                 const std::size_t at = static_cast<std::size_t>(c) + 1;
                 const QString value = at < row.size() ? Text(row[at]) : QString();
+                const QString spoken = name + QStringLiteral(", ") + columnTitles[c] + QStringLiteral(": ") + value;
                 QTableWidgetItem *cell = item(r, c);
                 if (!cell) setItem(r, c, cell = new QTableWidgetItem);
-                if (cell->text() == value) continue;  // no change to announce
+                if (cell->data(Qt::AccessibleTextRole).toString() == spoken) continue;  // no change to announce
                 cell->setText(value);
-                cell->setData(Qt::AccessibleTextRole, name + QStringLiteral(", ") + columnTitles[c] +
-                                                          QStringLiteral(": ") + value);
+                cell->setData(Qt::AccessibleTextRole, spoken);
             }
         }
         setHorizontalHeaderLabels(columnTitles);
