@@ -18,6 +18,7 @@
 #include <qcustomplot.h>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -131,6 +132,7 @@ public:
         new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
         new QShortcut(QKeySequence::Copy, this, this, [this] { Copy(); });
 
+        buttons_ = {reset, copyAll, save, close};
         auto *buttons = new QHBoxLayout;
         buttons->addWidget(reset);
         buttons->addStretch();
@@ -173,16 +175,27 @@ private:
         const FiguresContent content = source_.content ? source_.content() : FiguresContent{};
         caption_->setText(Text(content.caption));
         caption_->setAccessibleName(Text(content.caption));
-        while (tables_.size() < content.tables.size()) {
-            auto *table = new FiguresTable(this, [this] { Copy(); });
-            tablesLayout_->addWidget(table);
-            tables_.push_back(table);
+        if (tables_.size() < content.tables.size()) {
+            while (tables_.size() < content.tables.size()) {
+                auto *table = new FiguresTable(this, [this] { Copy(); });
+                tablesLayout_->addWidget(table);
+                tables_.push_back(table);
+            }
+            KeepTabOrder();
         }
         for (std::size_t i = 0; i < tables_.size(); ++i) {
             tables_[i]->setVisible(i < content.tables.size());
             if (i < content.tables.size()) tables_[i]->Show(content.tables[i]);
         }
         ShowHistogram(content.histogram);
+    }
+
+    // Tab goes top to bottom as the window reads, whenever the widgets came.
+    void KeepTabOrder() {
+        QWidget *previous = caption_;
+        for (QWidget *next : tables_) QWidget::setTabOrder(std::exchange(previous, next), next);
+        QWidget::setTabOrder(std::exchange(previous, plot_), plot_);
+        for (QWidget *next : buttons_) QWidget::setTabOrder(std::exchange(previous, next), next);
     }
 
     void ShowHistogram(const HistogramContent &h) {
@@ -230,6 +243,7 @@ private:
     QCustomPlot *plot_;
     QCPBars *bars_ = nullptr;
     QList<QCPAbstractItem *> marks_;
+    std::vector<QWidget *> buttons_;
     QTimer timer_;
     std::uint64_t generation_ = 0;
     bool shown_ = false;
