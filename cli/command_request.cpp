@@ -20,19 +20,24 @@ struct CommandWord {
     Command command;
     const char *synopsis;
     const char *description;
+    bool onPorts;  // runs on a list of ports (all but stats)
 };
 constexpr CommandWord kCommandWords[] = {
     {"info", Command::kInfo, "info [--port LIST] [--json] [--trace FILE]",
-     "Reads each sensor's hardware description and firmware text."},
+     "Reads each sensor's hardware description and firmware text.", true},
     {"get", Command::kGet, "get --from ram|eeprom [--port LIST] [-o FILE] [--json] [--trace FILE]",
      "Reads the parameter set from the sensor's RAM or EEPROM into a parameter file (standard output "
-     "without -o)."},
+     "without -o).", true},
     {"send", Command::kSend, "send --to ram|eeprom FILE [--port LIST] [--json] [--trace FILE]",
      "Writes the parameter set of FILE to the sensor's RAM or EEPROM, reads it back from there and "
-     "compares it word by word."},
+     "compares it word by word.", true},
     {"record", Command::kRecord, "record -o FILE.csv --seconds S [--port LIST] [--json] [--trace FILE]",
      "Runs the measurement for S seconds and records every run frame into the CSV file (appended to "
-     "a recording of the same columns)."},
+     "a recording of the same columns), then prints the statistics of the frames.", true},
+    {"stats", Command::kStats, "stats FILE.csv [--json]",
+     "Prints the statistics of a recording written by Record or the record command: n, mean, sample "
+     "standard deviation, minimum, maximum and range of the measured value and the edges, the frames "
+     "out of tolerance, Cp and Cpk.", false},
 };
 constexpr double kMaxSeconds = 1e6;  // over eleven days: a timer's milliseconds still fit an int
 
@@ -51,12 +56,18 @@ std::optional<SetStore> StoreNamed(const QString &name) {
 
 QString HelpText(const CommandWord &word, const QCommandLineParser &parser) {
     const QString text = parser.helpText();
-    return QStringLiteral("Usage: %1 %2\n%3\n\nLIST: ports separated by commas, each a port number as the "
-                          "COM-port selector numbers them (1 is the first), a device path, or a remote "
-                          "port (socket://HOST:PORT, tcp://HOST:PORT, rfc2217://HOST:PORT). Default: 1.\n"
-                          "Exit status: 0 done on every port, 1 failed on a port, 2 bad command line, "
-                          "130 interrupted.\n")
-               .arg(kProgram, QString::fromLatin1(word.synopsis), QString::fromLatin1(word.description)) +
+    const QString about =
+        word.onPorts
+            ? QStringLiteral("LIST: ports separated by commas, each a port number as the COM-port selector "
+                             "numbers them (1 is the first), a device path, or a remote port "
+                             "(socket://HOST:PORT, tcp://HOST:PORT, rfc2217://HOST:PORT). Default: 1.\n"
+                             "Exit status: 0 done on every port, 1 failed on a port, 2 bad command line, "
+                             "130 interrupted.\n")
+            : QStringLiteral("A figure that is not defined shows as \u2013 with the reason beside it.\n"
+                             "Exit status: 0 done, 1 the file cannot be read or is not a recording (the line "
+                             "is named), 2 bad command line.\n");
+    return QStringLiteral("Usage: %1 %2\n%3\n\n%4")
+               .arg(kProgram, QString::fromLatin1(word.synopsis), QString::fromLatin1(word.description), about) +
            text.mid(text.indexOf(QLatin1Char('\n')) + 1);
 }
 
@@ -122,9 +133,11 @@ std::optional<int> ReadCommandRequest(int argc, const char *const *argv, Command
                                     QStringLiteral("FILE"));
     const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("How long to record."),
                                      QStringLiteral("S"));
-    QList<QCommandLineOption> options{help, port, json, trace};
+    QList<QCommandLineOption> options{help, json};
+    if (word->onPorts) options << port << trace;
     switch (request->command) {
         case Command::kInfo: break;
+        case Command::kStats: break;
         case Command::kGet: options << from << output; break;
         case Command::kSend: options << to; break;
         case Command::kRecord: options << output << seconds; break;
@@ -144,10 +157,18 @@ std::optional<int> ReadCommandRequest(int argc, const char *const *argv, Command
                             .arg(option.names().constFirst().size() > 1 ? QStringLiteral("-") : QString(),
                                  option.names().constFirst()));
     const QStringList positional = parser.positionalArguments();
-    const int filesWanted = request->command == Command::kSend ? 1 : 0;
+    const int filesWanted = request->command == Command::kSend || request->command == Command::kStats ? 1 : 0;
     if (positional.size() > filesWanted)
         return Fail(QStringLiteral("unexpected argument '%1'").arg(positional.at(filesWanted)));
-    if (positional.size() < filesWanted) return Fail(QStringLiteral("send needs the parameter file to send"));
+    if (positional.size() < filesWanted)
+        return Fail(request->command == Command::kSend ? QStringLiteral("send needs the parameter file to send")
+                                                       : QStringLiteral("stats needs the recording to read"));
+    if (request->command == Command::kStats) {
+        request->recording = positional.constFirst();
+        request->ports.clear();
+        request->json = parser.isSet(json);
+        return std::nullopt;
+    }
 
     if (parser.isSet(port)) {
         request->ports = parser.value(port).split(QLatin1Char(','));

@@ -4,8 +4,9 @@
 //   vivozi-ravor get    --from ram|eeprom [--port LIST] [-o FILE] [--json]
 //   vivozi-ravor send   --to ram|eeprom FILE [--port LIST] [--json]
 //   vivozi-ravor record -o FILE.csv --seconds S [--port LIST] [--json]
+//   vivozi-ravor stats  FILE.csv [--json]
 //
-// each with --trace FILE as the window has it. LIST is ports separated by
+// each on ports with --trace FILE as the window has it. LIST is ports separated by
 // commas, each named as the user names a port anywhere (a number as the
 // COM-port selector numbers them, a device path, a remote port's URL).
 #pragma once
@@ -20,16 +21,17 @@
 
 namespace ravor::cli {
 
-enum class Command { kInfo, kGet, kSend, kRecord };
+enum class Command { kInfo, kGet, kSend, kRecord, kStats };
 
 struct CommandRequest {
     Command command = Command::kInfo;
     SetStore store = SetStore::kRam;  // get --from, send --to
     QString setFile;                  // send: the parameter file to send
+    QString recording;                // stats: the recording to read
     unsigned short words[PNUM] = {};  // send: its words, read before any port is opened
     QString output;                   // get, record: -o, with %p for the port when several
     double seconds = 0.0;             // record: --seconds
-    QStringList ports{QStringLiteral("1")};
+    QStringList ports{QStringLiteral("1")};  // none for stats
     bool json = false;
     QString tracePath;
 };

@@ -1,9 +1,12 @@
 #include "cli/port_job.h"
 
+#include "cli/statistics_json.h"
 #include "link/com232.h"
 #include "live/gui.h"
 #include "live/line_file.h"
+#include "live/live_statistics.h"
 #include "live/record_line.h"
+#include "live/statistics_figures.h"
 #include "parameters/parameter_file_format.h"
 #include "platform/console_runtime.h"
 #include "platform/file_io.h"
@@ -218,6 +221,7 @@ PortOutcome Record(const CommandRequest &request, const QString &portName) {
         return Failed(QStringLiteral("file"), (file.toStdString() + ": " + why).c_str());
 
     unsigned frames = 0;
+    RunStatistics statistics;  // of the frames written
     int writeError = 0;
     const Clock::time_point start = Clock::now();
     Progress progress(portName);
@@ -237,6 +241,7 @@ PortOutcome Record(const CommandRequest &request, const QString &portName) {
                 return;
             }
             ++frames;
+            statistics.Add(LiveFrameValues());
             progress.show(frames, std::chrono::duration<double>(Clock::now() - start).count(), request.seconds);
         },
         NoteStatus);
@@ -244,13 +249,16 @@ PortOutcome Record(const CommandRequest &request, const QString &portName) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const QJsonObject details{{QStringLiteral("file"), file},
                               {QStringLiteral("frames"), static_cast<qint64>(frames)},
-                              {QStringLiteral("seconds"), std::round(seconds * 1000.0) / 1000.0}};
+                              {QStringLiteral("seconds"), std::round(seconds * 1000.0) / 1000.0},
+                              {QStringLiteral("statistics"), StatisticsJson(statistics)}};
     PortOutcome outcome;
     if (writeError) outcome = Failed(QStringLiteral("file"), (file.toStdString() + ": " + ErrorText(writeError)).c_str());
     else if (ended == kTimedOut) outcome = Failed(QStringLiteral("record"), "Timeout RS232-Line!");
     else outcome = InterruptCame() ? Interrupted() : Done({}, {});
-    if (outcome.ok || outcome.interrupted)
+    if (outcome.ok || outcome.interrupted) {
         outcome.summary = QStringLiteral("%1 frames in %2 s into %3").arg(frames).arg(seconds, 0, 'f', 1).arg(file);
+        outcome.figures = FigureTablesText(StatisticsTables(statistics), FigureTextForm::kPadded);
+    }
     outcome.details = details;
     return outcome;
 }
@@ -280,6 +288,7 @@ PortOutcome RunOnPort(const CommandRequest &request, const QString &portName, in
             case Command::kGet: outcome = Get(request, portName); break;
             case Command::kSend: outcome = Send(request); break;
             case Command::kRecord: outcome = Record(request, portName); break;
+            case Command::kStats: break;  // reads a file, never a port (stats_command.h)
         }
     }
     CloseCom(number);

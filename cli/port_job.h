@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <string>
+
 namespace ravor::cli {
 
 struct PortOutcome {
@@ -14,6 +16,7 @@ struct PortOutcome {
     QString reason;       // why: the status text the window would show
     QString summary;      // what it did, one line (on success)
     QJsonObject details;  // the command's findings, for --json
+    std::string figures;  // record: the statistics as padded tables, printed under the result line
     bool interrupted = false;
 };
 

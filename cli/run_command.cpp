@@ -3,6 +3,7 @@
 #include "cli/command_request.h"
 #include "cli/exit_codes.h"
 #include "cli/port_job.h"
+#include "cli/stats_command.h"
 #include "link/com232.h"
 #include "link/trace_names.h"
 #include "live/gui.h"
@@ -26,6 +27,7 @@ const char *CommandName(Command command) {
         case Command::kGet: return "get";
         case Command::kSend: return "send";
         case Command::kRecord: return "record";
+        case Command::kStats: return "stats";
     }
     return "";
 }
@@ -67,6 +69,7 @@ void Report(const CommandRequest &request, const NamedPort &port, const PortOutc
     else
         std::fprintf(lines, "port %s: failed at %s: %s\n", qPrintable(port.name), qPrintable(outcome.step),
                      qPrintable(outcome.reason));
+    if (!outcome.figures.empty()) std::fprintf(lines, "\n%s\n", outcome.figures.c_str());
     std::fflush(lines);
 }
 }  // namespace
@@ -74,6 +77,7 @@ void Report(const CommandRequest &request, const NamedPort &port, const PortOutc
 int RunCommand(int argc, char **argv) {
     CommandRequest request;
     if (const std::optional<int> exitCode = ReadCommandRequest(argc, argv, &request)) return *exitCode;
+    if (request.command == Command::kStats) return RunStatsCommand(request);
 
     // Every name is checked before anything is sent to any port.
     std::vector<NamedPort> ports;

@@ -9,14 +9,7 @@
 namespace ravor {
 
 namespace {
-// After the time, one column a live value in the order of the run frame's
-// words (the micrometre value, words 3 and 4, in one), each titled with its
-// unit; a word the sensor gives no unit is written as it came ([word]).
-struct Column {
-    protocol::RunFrameWord word;
-    const char *title;
-};
-constexpr Column kColumns[] = {
+constexpr RecordColumn kColumns[] = {
     {protocol::kLeftEdge, "Ledge [pixel]"},   {protocol::kRightEdge, "Redge [pixel]"},
     {protocol::kMeasuredPixels, "Mvalue [pixel]"}, {protocol::kMicrometresLow, "umValue [µm]"},
     {protocol::kRunSetpoint, "tVal [pixel]"}, {protocol::kRunTolerance, "tTol [pixel]"},
@@ -28,9 +21,11 @@ constexpr Column kColumns[] = {
 static_assert(std::size(kColumns) == protocol::kRunFrameWords - 1, "every run-frame word has its column");
 }  // namespace
 
+std::span<const RecordColumn> RecordValueColumns() { return kColumns; }
+
 std::string RecordHeader() {
     std::string header = "time,seconds [s]";
-    for (const Column &column : kColumns) header = header + "," + column.title;
+    for (const RecordColumn &column : kColumns) header = header + "," + column.title;
     return header + "\n";
 }
 
@@ -48,7 +43,7 @@ int FormatLine(char *out, std::size_t size, std::chrono::steady_clock::time_poin
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int length = std::snprintf(out, size, "%s.%03ld%c%02ld:%02ld,%.3f", date, wall.tv_nsec / 1000000,
                                offset < 0 ? '-' : '+', minutes / 60, minutes % 60, seconds);
-    for (const Column &column : kColumns) {
+    for (const RecordColumn &column : kColumns) {
         if (length < 0 || static_cast<std::size_t>(length) >= size) return length;
         const int n = std::snprintf(out + length, size - static_cast<std::size_t>(length), ",%u",
                                     valueOf(column.word));

@@ -3,12 +3,27 @@
 // file is UTF-8.
 #pragma once
 
+#include "link/protocol.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstddef>
+#include <span>
 #include <string>
 
 namespace ravor {
+
+// The columns after the time and the seconds: one a live value in the order
+// of the run frame's words (the micrometre value, words 3 and 4, in one),
+// each titled with its unit; a word the sensor gives no unit is written as
+// it came ([word]).
+struct RecordColumn {
+    protocol::RunFrameWord word;
+    const char *title;
+};
+std::span<const RecordColumn> RecordValueColumns();
+// The time and the seconds come first.
+constexpr std::size_t kRecordTimeColumns = 2;
 
 // The header line, "\n" included.
 std::string RecordHeader();

@@ -2,6 +2,7 @@
 // and the strip chart, until Stop or a time-out.
 #include "link/com232.h"
 #include "live/gui.h"
+#include "live/live_statistics.h"
 #include "live/record.h"
 #include "panels/target.h"
 #include "platform/rs232.h"
@@ -84,8 +85,10 @@ ExchangeOutcome RunFrames(const std::function<void()> &frameTaken, ShowText show
 void PushRUN() {
     const LiveLoopScope scope;
     ShowLiveView(PANEL_STRIPCHART, PANEL_VIDEOGRAPH);
+    ResetLiveStatistics(StatisticsStart::kRun);
     RunFrames(
         [] {
+            CountRunFrame();
             PlotVIDEOBarGraph();
             PlotRAWGraph();
         },

@@ -3,6 +3,7 @@
 // or a time-out. And the edge-limit numerics.
 #include "link/com232.h"
 #include "live/gui.h"
+#include "live/live_statistics.h"
 #include "live/record.h"
 #include "panels/target.h"
 #include "platform/userint.h"
@@ -28,6 +29,7 @@ void ReadVideoLine(unsigned port) {
 void PushVIDEO() {
     const LiveLoopScope scope;
     ShowLiveView(PANEL_VIDEOGRAPH, PANEL_STRIPCHART);
+    ResetLiveStatistics(StatisticsStart::kVideo);
     SetAxisScalingMode(pHandle, PANEL_VIDEOGRAPH, VAL_XAXIS, VAL_MANUAL, 1.0, PixelRangeEnd());
     stop_flag = 0;
     const unsigned port = PortChanges();
@@ -45,6 +47,7 @@ void PushVIDEO() {
             // before: pp may hold what this loop's request carried instead.
             CopyRunFrame(kVideoLoopWords);
             RecordRunFrame();
+            CountRunFrame();
         }
 
         {

@@ -20,6 +20,17 @@ public:
         : QObject(control), control_(control), menu_(new QMenu(control)),
           focusBefore_(control->focusPolicy()) {
         setObjectName(QLatin1String(kHandlerName));
+        append(std::move(items));
+        control_->installEventFilter(this);
+        if (!(focusBefore_ & Qt::TabFocus)) control_->setFocusPolicy(Qt::TabFocus);
+    }
+    ~ContextMenuHandler() override {
+        control_->removeEventFilter(this);
+        control_->setFocusPolicy(focusBefore_);
+        delete menu_;
+    }
+
+    void append(std::vector<ContextMenuItem> items) {
         for (ContextMenuItem &item : items) {
             if (item.text.empty()) {
                 menu_->addSeparator();
@@ -31,14 +42,8 @@ public:
                 if (run) run();
             });
         }
-        control_->installEventFilter(this);
-        if (!(focusBefore_ & Qt::TabFocus)) control_->setFocusPolicy(Qt::TabFocus);
     }
-    ~ContextMenuHandler() override {
-        control_->removeEventFilter(this);
-        control_->setFocusPolicy(focusBefore_);
-        delete menu_;
-    }
+    bool empty() const { return menu_->actions().isEmpty(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
@@ -84,10 +89,31 @@ private:
 
 }  // namespace
 
+namespace {
+ContextMenuHandler *HandlerOf(QWidget *control) {
+    return static_cast<ContextMenuHandler *>(
+        control->findChild<QObject *>(QLatin1String(kHandlerName), Qt::FindDirectChildrenOnly));
+}
+}  // namespace
+
 int SetCtrlContextMenu(int panel, int control, std::vector<ContextMenuItem> items) {
     Control *c = FindControl(panel, control);
     if (!c) return FindPanel(panel) ? UIE_BadControl : UIE_BadPanel;
-    delete c->widget->findChild<QObject *>(QLatin1String(kHandlerName), Qt::FindDirectChildrenOnly);
+    delete HandlerOf(c->widget);
     if (!items.empty()) new ContextMenuHandler(c->widget, std::move(items));
+    return 0;
+}
+
+int AddCtrlContextMenuItems(int panel, int control, std::vector<ContextMenuItem> items) {
+    Control *c = FindControl(panel, control);
+    if (!c) return FindPanel(panel) ? UIE_BadControl : UIE_BadPanel;
+    if (items.empty()) return 0;
+    ContextMenuHandler *handler = HandlerOf(c->widget);
+    if (!handler) {
+        new ContextMenuHandler(c->widget, std::move(items));
+        return 0;
+    }
+    if (!handler->empty()) handler->append({{"", nullptr}});
+    handler->append(std::move(items));
     return 0;
 }

@@ -18,3 +18,8 @@ struct ContextMenuItem {
 // Gives the control this menu, replacing any it had; no items removes it.
 // Returns 0, or a negative UIE_ error for an unknown panel or control.
 int SetCtrlContextMenu(int panel, int control, std::vector<ContextMenuItem> items);
+
+// Adds items at the end of the control's menu, after a separator when it
+// has items already; a control without a menu gets one. Returns as
+// SetCtrlContextMenu does.
+int AddCtrlContextMenuItems(int panel, int control, std::vector<ContextMenuItem> items);

@@ -49,3 +49,7 @@ kill $app; wait $app 2>/dev/null || true
 # The status history window, offscreen, as the test leaves it filled.
 RAVOR_STATUS_HISTORY_SHOT=docs/status-history.png QT_QPA_PLATFORM=offscreen \
     build/bin/test_status_history followsAndCopies > /dev/null
+
+# The Statistics window, offscreen, after a run on the simulated sensor.
+RAVOR_STATISTICS_SHOT=docs/statistics.png QT_QPA_PLATFORM=offscreen RAVOR_BIN_DIR=build/bin \
+    build/bin/test_statistics_window followsARunResetsCopiesAndSaves > /dev/null

@@ -2,6 +2,7 @@
 #include "link/com232.h"
 #include "live/graph_export.h"
 #include "live/gui.h"
+#include "live/statistics_window.h"
 #include "panels/status_history.h"
 #include "parameters/parameters.h"
 #include "platform/port_trace.h"
@@ -53,6 +54,7 @@ int WinMain(int argc, char **argv) {
     if ((pPopup = LoadPanel(0, kPanelFile, kPopupPanelResource)) < 0) return -1;
     GetProjectDir(proj_dir, sizeof proj_dir);
     InstallGraphExport();
+    OfferStatistics();  // adds to the graphs' menus
     OfferStatusHistory();
     InitVars();
     if (options.port > 0) {

@@ -1,7 +1,7 @@
-// The commands without a window (info, get, send, record), end to end: the
-// real program, started with no display at all, against simulated sensors
-// on pseudo-terminals. Port 1 is a working sensor, port 2 a device that
-// does not exist, port 3 a sensor that never answers.
+// The commands without a window (info, get, send, record, stats), end to
+// end: the real program, started with no display at all, against simulated
+// sensors on pseudo-terminals. Port 1 is a working sensor, port 2 a device
+// that does not exist, port 3 a sensor that never answers.
 #include "link/protocol.h"
 #include "live/record_line.h"
 #include "platform/file_io.h"
@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <csignal>
 
 namespace {
@@ -61,6 +62,39 @@ void CheckWholeRecording(const QByteArray &csv, int *frames) {
     QCOMPARE(lines.first() + "\n", QByteArray::fromStdString(ravor::RecordHeader()));
     for (const QByteArray &line : lines.mid(1)) QCOMPARE(line.count(',') + 1, 2 + protocol::kRunFrameWords - 1);
     *frames = static_cast<int>(lines.size()) - 1;
+}
+
+// A recording's header and lines: time, seconds, then Ledge, Redge, Mvalue,
+// umValue, tVal, tTol and the seven words no figure uses.
+QByteArray Recording(const QList<QByteArray> &lines) {
+    QByteArray csv = QByteArray::fromStdString(ravor::RecordHeader());
+    for (const QByteArray &line : lines) csv += line + "\n";
+    return csv;
+}
+QByteArray Line(const QByteArray &values) { return "2025-03-07T14:05:09.042+01:00,0.120," + values + ",2,0,0,0,0,0,0"; }
+
+// Four frames against 500 ± 5, the third (508) outside. By hand: measured
+// 500, 502, 508, 498: mean 502, squares about it 4 + 0 + 36 + 16 = 56, so
+// sigma = sqrt(56 / 3); micrometres 15000, 15060, 15240, 14940: mean 15060,
+// sigma sqrt(50400 / 3); left edges 400, 402, 398, 400: sigma sqrt(8 / 3);
+// right edges 600, 604, 606, 598: mean 602, sigma sqrt(40 / 3).
+const QByteArray kFourFrames = Recording({Line("400,600,500,15000,500,5"), Line("402,604,502,15060,500,5"),
+                                          Line("398,606,508,15240,500,5"), Line("400,598,498,14940,500,5")});
+
+// The cells of the padded row that starts with `name`.
+QStringList PaddedRow(const QString &out, const QString &name) {
+    for (const QString &line : out.split('\n'))
+        if (line.startsWith(name + "  ")) return line.split(QRegularExpression("\\s{2,}"));
+    return {};
+}
+
+void CheckSeries(const QJsonObject &s, int n, double mean, double sigma, int min, int max) {
+    QCOMPARE(s["n"].toInt(), n);
+    QVERIFY(std::abs(s["mean"].toDouble() - mean) < 1e-9);
+    QVERIFY(std::abs(s["stddev"].toDouble() - sigma) < 1e-9);
+    QCOMPARE(s["min"].toInt(), min);
+    QCOMPARE(s["max"].toInt(), max);
+    QCOMPARE(s["range"].toInt(), max - min);
 }
 }  // namespace
 
@@ -221,6 +255,111 @@ private slots:
         QCOMPARE(port["frames"].toInt(), frames);
         QVERIFY2(port["seconds"].toDouble() >= 1.5, qPrintable(QString::number(port["seconds"].toDouble())));
         QVERIFY2(frames >= 10, qPrintable(QString::number(frames)));  // 40 at the line rate
+
+        // Its figures are those of the frames written: stats on the file agrees to the last digit.
+        QCOMPARE(port["statistics"].toObject()["frames"].toInt(), frames);
+        const Finished stats = Run({"stats", dir.filePath("rec-1.csv"), "--json"});
+        QCOMPARE(stats.exitCode, 0);
+        QCOMPARE(JsonLines(stats.out).value(0)["statistics"].toObject(), port["statistics"].toObject());
+    }
+
+    // Without --json the figures follow the port's result line.
+    void recordPrintsItsFigures() {
+        const QString csv = dir.filePath("rec-text.csv");
+        const Finished run = Run({"record", "-o", csv, "--seconds", "0.5"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith("port 1: ok: "), qPrintable(run.out));
+        int frames = 0;
+        CheckWholeRecording(ReadAll(csv), &frames);
+        QCOMPARE(PaddedRow(run.out, "Measured value [pixel]").value(1), QString::number(frames));
+        QVERIFY2(!PaddedRow(run.out, "Cpk").isEmpty(), qPrintable(run.out));
+    }
+
+    // The figures of a small recording against those worked out by hand,
+    // as JSON and as the padded tables; a recording without frames gives
+    // dashes and says why.
+    void statsOfASmallRecording() {
+        const QString csv = dir.filePath("four.csv");
+        QVERIFY(WriteWholeFile(csv, kFourFrames) == WholeFileResult::Written);
+        Finished run = Run({"stats", csv, "--json"});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject figures = JsonLines(run.out).value(0)["statistics"].toObject();
+        QCOMPARE(figures["frames"].toInt(), 4);
+        CheckSeries(figures["measuredPixels"].toObject(), 4, 502, std::sqrt(56.0 / 3), 498, 508);
+        CheckSeries(figures["measuredMicrometres"].toObject(), 4, 15060, std::sqrt(50400.0 / 3), 14940, 15240);
+        CheckSeries(figures["leftEdge"].toObject(), 4, 400, std::sqrt(8.0 / 3), 398, 402);
+        CheckSeries(figures["rightEdge"].toObject(), 4, 602, std::sqrt(40.0 / 3), 598, 606);
+        QCOMPARE(figures["outOfTolerance"].toInt(), 1);
+        QCOMPARE(figures["outOfToleranceShare"].toDouble(), 0.25);
+        QCOMPARE(figures["setpoint"].toInt(), 500);
+        QCOMPARE(figures["tolerance"].toInt(), 5);
+        const double sigma = std::sqrt(56.0 / 3);
+        QVERIFY(std::abs(figures["cp"].toDouble() - 10 / (6 * sigma)) < 1e-12);    // 0.386
+        QVERIFY(std::abs(figures["cpk"].toDouble() - 3 / (3 * sigma)) < 1e-12);    // (505 - 502) / 3 sigma = 0.231
+        QCOMPARE(figures["capabilityMissing"].toString(), "");
+
+        run = Run({"stats", csv});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.startsWith(csv + ": 4 frames\n"));
+        QCOMPARE(PaddedRow(run.out, "Measured value [pixel]"), (QStringList{"Measured value [pixel]", "4", "502.000", "4.320", "498", "508", "10"}));
+        QCOMPARE(PaddedRow(run.out, QString::fromUtf8("Measured value [µm]")).mid(1),
+                 (QStringList{"4", "15060.000", "129.615", "14940", "15240", "300"}));
+        QCOMPARE(PaddedRow(run.out, "Out of tolerance [%]"), (QStringList{"Out of tolerance [%]", "25.00"}));
+        QCOMPARE(PaddedRow(run.out, "Cp"), (QStringList{"Cp", "0.39", "over 4 frames"}));
+        QCOMPARE(PaddedRow(run.out, "Cpk"), (QStringList{"Cpk", "0.23", "over 4 frames"}));
+
+        const QString empty = dir.filePath("no-frames.csv");
+        QVERIFY(WriteWholeFile(empty, Recording({})) == WholeFileResult::Written);
+        run = Run({"stats", empty});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(PaddedRow(run.out, "Cpk"), (QStringList{"Cpk", QString::fromUtf8("–"), "fewer than two frames"}));
+        QCOMPARE(PaddedRow(run.out, "Left edge [pixel]").value(2), QString::fromUtf8("–"));
+        run = Run({"stats", empty, "--json"});
+        QCOMPARE(JsonLines(run.out).value(0)["statistics"].toObject()["cp"], QJsonValue(QJsonValue::Null));
+    }
+
+    // A file that is not a recording: one line on stderr naming the line and
+    // why, exit 1, no figures.
+    void statsRefusesBadFiles_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("error");
+        const QByteArray good = Line("400,600,500,15000,500,5");
+        QTest::newRow("empty") << QByteArray() << "line 1: the file is empty";
+        QTest::newRow("other header") << QByteArray("time,seconds,Mvalue\n") + good + "\n" << "line 1: the header is not a recording's";
+        QTest::newRow("cut at the end") << Recording({good}) + good.left(40) << "line 3: the line is cut: it has no line end";
+        QTest::newRow("cut, then more") << Recording({good, good.left(40), good}) << "line 3: the line is cut: 4 of 15 columns";
+        QTest::newRow("a column more") << Recording({good + ",7"}) << "line 2: the line has more than 15 columns";
+        QTest::newRow("empty line") << Recording({good, ""}) << "line 3: the line is empty";
+        QTest::newRow("garbled number") << Recording({Line("400,600,5x0,15000,500,5")})
+                                        << "line 2: Mvalue [pixel] is \"5x0\", not a whole number";
+        QTest::newRow("negative") << Recording({Line("-4,600,500,15000,500,5")}) << "line 2: Ledge [pixel] is \"-4\", not a whole number";
+        QTest::newRow("above a word") << Recording({good, Line("400,600,65536,15000,500,5")})
+                                      << "line 3: Mvalue [pixel] is \"65536\", more than it holds (65535)";
+        QTest::newRow("above 32 bits") << Recording({Line("400,600,500,4294967296,500,5")})
+                                       << QString::fromUtf8("line 2: umValue [µm] is \"4294967296\", more than it holds (4294967295)");
+        QTest::newRow("far above") << Recording({Line("400,600,500,15000,99999999999999999999999,5")})
+                                   << "line 2: tVal [pixel] is \"99999999999999999999999\", more than it holds (65535)";
+        QTest::newRow("garbled time") << Recording({"2025-03-07 14:05:09,0.120,400,600,500,15000,500,5,2,0,0,0,0,0,0"})
+                                      << "line 2: the time \"2025-03-07 14:05:09\" is not a time";
+        QTest::newRow("garbled seconds") << Recording({"2025-03-07T14:05:09.042+01:00,nan,400,600,500,15000,500,5,2,0,0,0,0,0,0"})
+                                         << "line 2: the seconds \"nan\" are not a number of seconds";
+        QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10) << "line 1: the header is not a recording's";
+    }
+    void statsRefusesBadFiles() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+        const QString csv = dir.filePath("bad.csv");
+        QVERIFY(WriteWholeFile(csv, content) == WholeFileResult::Written);
+        for (const char *json : {"", "--json"}) {
+            const Finished run = Run(*json ? QStringList{"stats", csv, json} : QStringList{"stats", csv});
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY(run.out.isEmpty());
+            QVERIFY2(run.err.startsWith("vivozi-ravor: " + csv + ": " + error) && run.err.count('\n') == 1,
+                     qPrintable(run.err));
+        }
+        const Finished missing = Run({"stats", dir.filePath("none.csv")});
+        QCOMPARE(missing.exitCode, 1);
+        QCOMPARE(missing.err, "vivozi-ravor: " + dir.filePath("none.csv") + ": No such file or directory\n");
     }
 
     // Ctrl+C ends a recording with whole lines, closes the port (the next
@@ -267,6 +406,8 @@ private slots:
         QTest::newRow("option of another command") << QStringList{"info", "--from", "ram"} << "Unknown option 'from'";
         QTest::newRow("stray argument") << QStringList{"info", "now"} << "unexpected argument 'now'";
         QTest::newRow("port twice") << QStringList{"info", "--port", "1", "--port", "3"} << "--port given more than once";
+        QTest::newRow("stats without file") << QStringList{"stats"} << "stats needs the recording to read";
+        QTest::newRow("stats on a port") << QStringList{"stats", "r.csv", "--port", "1"} << "Unknown option 'port'";
     }
     void badCommandLines() {
         QFETCH(QStringList, args);

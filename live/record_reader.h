@@ -1,0 +1,44 @@
+// Reading a Record CSV back (record_line.h writes it): the header, then
+// each line's seconds and live values, every field checked, so that a file
+// that is not a recording, or a line cut or garbled, is named by its line.
+#pragma once
+
+#include "link/protocol.h"
+#include "live/statistics.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ravor {
+
+struct RecordedFrame {
+    double seconds = 0;  // since its recording began
+    // By run-frame word; the micrometre value stands at both of its words.
+    std::array<std::uint32_t, protocol::kRunFrameWords> words{};
+
+    RunFrameValues StatisticsValues() const;
+};
+
+// One line after the header, without its line end. Returns nothing, with
+// why in *why, when it is not a line of a recording.
+std::optional<RecordedFrame> ParseRecordLine(std::string_view line, std::string *why);
+
+// Where a file stopped being a recording: the line (1 is the header; 0 when
+// the file could not be read at all) and why.
+struct RecordingProblem {
+    std::uint64_t line = 0;
+    std::string why;
+    std::string Text(const std::string &path) const;  // "path: line 7: why"
+};
+
+// Reads the recording at path line by line (a day of frames never sits in
+// memory whole), handing each frame on; stops at the first line that is
+// not a recording's. Nothing when every line was read.
+std::optional<RecordingProblem> ReadRecording(const std::string &path,
+                                              const std::function<void(const RecordedFrame &)> &frame);
+
+}  // namespace ravor
