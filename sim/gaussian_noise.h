@@ -11,7 +11,7 @@ namespace sim {
 
 class GaussianNoise {
 public:
-    explicit GaussianNoise(std::uint32_t seed) : state_(seed) {}
+    explicit GaussianNoise(std::uint32_t seed) : state_(seed), quantiles_(&Quantiles()) {}
 
     // A deviate of mean 0 and standard deviation 1.
     double Next() {
@@ -22,7 +22,7 @@ public:
         const auto index = static_cast<std::size_t>(bits_ & (kTableSize - 1));
         bits_ >>= kTableBits;
         bitsLeft_ -= kTableBits;
-        return Quantiles()[index];
+        return (*quantiles_)[index];
     }
 
 private:
@@ -42,6 +42,7 @@ private:
     }
 
     std::uint64_t state_;
+    const Table *quantiles_;  // held, so that a draw makes no call
     std::uint64_t bits_ = 0;
     int bitsLeft_ = 0;
 };

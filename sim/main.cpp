@@ -62,11 +62,11 @@ int main(int argc, char **argv) {
 
     // Byte by byte for one sensor, as a serial line delivers; in frame-sized
     // writes for many, which is what lets hundreds run on one core.
-    const int writeBytes = many ? protocol::kFrameBytes : 1;
+    const auto writes = many ? sim::LineWrites::kFrameSized : sim::LineWrites::kByteByByte;
     const sim::Nanos start = sim::Now();
     std::vector<std::unique_ptr<sim::ServedSensor>> sensors;
     for (int number = 1; number <= options.sensors; ++number) {
-        sensors.push_back(std::make_unique<sim::ServedSensor>(sim::OptionsOfSensor(options, number), writeBytes,
+        sensors.push_back(std::make_unique<sim::ServedSensor>(sim::OptionsOfSensor(options, number), writes,
                                                               start, logFor(number)));
         if (!sensors.back()->Start(error))
             return Fail(many ? "sensor " + std::to_string(number) + ": " + error : error);

@@ -28,6 +28,8 @@ SensorModel::SensorModel(const ModelConfig &config) : config_(config), noise_(co
     if (config_.pixels < 1) config_.pixels = 1;
     if (config_.position < 0) config_.position = config_.pixels / 2.0;
     if (config_.period <= 0) config_.period = 10.0;
+    light_.resize(static_cast<std::size_t>(config_.pixels));
+    for (int i = 0; i < config_.pixels; ++i) light_[static_cast<std::size_t>(i)] = Illumination(i + 1.0);
 }
 
 double SensorModel::CentreAt(double seconds) const {
@@ -46,17 +48,16 @@ std::vector<std::uint16_t> SensorModel::Line(double seconds) {
     const double centre = CentreAt(seconds);
     const double half = config_.diameter / 2.0;
     std::vector<std::uint16_t> line(static_cast<std::size_t>(config_.pixels));
-    for (int i = 0; i < config_.pixels; ++i) {
-        const double x = i + 1.0;
-        const double light = Illumination(x);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const double x = static_cast<double>(i) + 1.0;
+        const double light = light_[i];
         const double shadow = 40.0 + 0.04 * light;  // 64..78: stray light in the shadow
         // Distance outside the shadow (negative inside), then a soft edge.
-        const double outside = std::abs(x - centre) - half;
-        const double z = outside / kEdgeSoftness;
+        const double z = (std::abs(x - centre) - half) * (1.0 / kEdgeSoftness);
         const double lit = z > kSaturated ? 1.0 : z < -kSaturated ? 0.0 : 1.0 / (1.0 + std::exp(-z));
         double v = shadow + (light - shadow) * lit;
         if (config_.noise > 0) v += config_.noise * noise_.Next();
-        line[static_cast<std::size_t>(i)] = ToLevel(v);
+        line[i] = ToLevel(v);
     }
     return line;
 }

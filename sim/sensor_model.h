@@ -61,6 +61,7 @@ private:
     double Illumination(double x) const;
 
     ModelConfig config_;
+    std::vector<double> light_;  // Illumination of each pixel, worked out once
     GaussianNoise noise_;
 };
 

@@ -77,7 +77,7 @@ bool ServeUntilStopped(const std::vector<std::unique_ptr<ServedSensor>> &sensors
         watches[i].due = sensors[i]->NextDeadline();
     }
     epoll_event events[kMaxEvents];
-    while (!StopRequested()) {
+    while (true) {
         Nanos earliest = -1;
         for (const Watch &w : watches) earliest = Earlier(earliest, Earlier(w.due, w.pausedUntil));
         timespec timeout{};
@@ -88,11 +88,14 @@ bool ServeUntilStopped(const std::vector<std::unique_ptr<ServedSensor>> &sensors
         }
         const int ready =
             epoll_pwait2(epoll.Fd(), events, kMaxEvents, earliest >= 0 ? &timeout : nullptr, &waitMask);
-        if (ready < 0 && errno != EINTR) {
+        // Stop signals are let through only here: one that came meanwhile
+        // ends this wait at once.
+        if (ready < 0) {
+            if (errno == EINTR && StopRequested()) break;
+            if (errno == EINTR) continue;
             error = std::string("epoll_pwait2: ") + std::strerror(errno);
             return false;
         }
-        if (StopRequested()) break;
 
         const Nanos now = Now();
         for (int k = 0; k < ready; ++k) {

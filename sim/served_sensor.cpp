@@ -18,22 +18,29 @@ std::string WordsText(const unsigned char *frame) {
     return out;
 }
 
-WriterConfig WriterOf(const Options &o, int writeBytes) {
-    return {o.paced, o.splitBytes, o.splitGapMs, o.lateMs, writeBytes};
+WriterConfig WriterOf(const Options &o, LineWrites writes) {
+    return {o.paced, o.splitBytes, o.splitGapMs, o.lateMs,
+            writes == LineWrites::kFrameSized ? protocol::kFrameBytes : 1};
 }
+
+// A whole request in the buffer is at most its own line time (and the line
+// times of the requests queued before it) from being through; an hour
+// stands for any of that.
+constexpr Nanos kAnyTimeAhead = 3600 * kSeconds;
 
 }  // namespace
 
-ServedSensor::ServedSensor(Options options, int writeBytes, Nanos start, Log log)
+ServedSensor::ServedSensor(Options options, LineWrites writes, Nanos start, Log log)
     : options_(std::move(options)),
       log_(std::move(log)),
       start_(start),
+      takeAhead_(writes == LineWrites::kFrameSized ? kAnyTimeAhead : 0),
       eeprom_(options_.eepromPath),
       model_(options_.model),
       sensor_(options_, model_, eeprom_),
       device_(options_, log_),
       reader_(options_.paced),
-      writer_(WriterOf(options_, writeBytes)),
+      writer_(WriterOf(options_, writes)),
       garbageSource_(options_.model.seed ^ 0x9E3779B9u) {}
 
 bool ServedSensor::Start(std::string &error) {
@@ -49,8 +56,12 @@ void ServedSensor::Read(Nanos now) {
     if (!device_.Present()) return;
     unsigned char buf[4096];
     ssize_t n;
-    while ((n = ::read(device_.Master(), buf, sizeof buf)) > 0)
-        reader_.Feed(buf, static_cast<std::size_t>(n), now);
+    // A read that does not fill the buffer has most likely taken all there
+    // is; should more wait, the device is still readable and comes back.
+    do {
+        n = ::read(device_.Master(), buf, sizeof buf);
+        if (n > 0) reader_.Feed(buf, static_cast<std::size_t>(n), now);
+    } while (n == static_cast<ssize_t>(sizeof buf));
 }
 
 bool ServedSensor::Advance(Nanos now, std::string &error) {
@@ -77,11 +88,12 @@ bool ServedSensor::Advance(Nanos now, std::string &error) {
     return true;
 }
 
-// Answers the requests received by now, one at a time: the next is taken
-// once the answer before it has gone out.
+// Answers the requests received by now (or whole in the buffer, taken
+// ahead), one at a time: the next is taken once the answer before it has
+// gone out.
 void ServedSensor::TakeRequests(Nanos now) {
     unsigned char request[protocol::kFrameBytes];
-    while (!writer_.Busy() && !device_.Unplugging() && reader_.Take(now, request)) {
+    while (!writer_.Busy() && !device_.Unplugging() && reader_.Take(now, request, takeAhead_)) {
         const Nanos received = reader_.LastReceivedAt();
         // What the program (or a device server in front of the device) set
         // the line to, each time it changes.

@@ -20,14 +20,25 @@
 
 namespace sim {
 
+// How a paced line is served.
+enum class LineWrites {
+    // Each answer byte written as its stop bit is through, each request
+    // answered once its last byte is through: what a serial line does.
+    kByteByByte,
+    // An answer in writes of up to a frame (36 bytes), each when the last
+    // of its bytes is through; a request answered as soon as it is whole in
+    // the buffer, its answer still planned from when its last byte is
+    // through. The bytes come no earlier, for a third of the wake-ups.
+    kFrameSized,
+};
+
 class ServedSensor {
 public:
     using Log = std::function<void(const std::string &)>;
 
     // options are this sensor's own (its link and EEPROM paths, its model);
-    // writeBytes is the writer's most bytes a write on a paced line; the
-    // model's time counts from start.
-    ServedSensor(Options options, int writeBytes, Nanos start, Log log);
+    // the model's time counts from start.
+    ServedSensor(Options options, LineWrites writes, Nanos start, Log log);
     ServedSensor(const ServedSensor &) = delete;
     ServedSensor &operator=(const ServedSensor &) = delete;
 
@@ -57,6 +68,7 @@ private:
     const Options options_;
     const Log log_;
     const Nanos start_;
+    const Nanos takeAhead_;  // how long before its line time a request is answered
     EepromStore eeprom_;
     SensorModel model_;
     Sensor sensor_;
