@@ -22,7 +22,9 @@ struct Options {
     std::uint16_t resolution = 30;
     std::uint16_t board = 100;
     std::string firmware = "VIVOZI sim firmware 1.0 (simulated)";
-    std::string eepromPath;   // --eeprom as given (%n: the sensor's number)
+    // --eeprom (%n: the sensor's number); in a sensor's own options its
+    // file, empty to keep the set in memory only.
+    std::string eepromPath;
     bool eepromGiven = false;
 
     // Faults.

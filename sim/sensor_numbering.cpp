@@ -40,7 +40,8 @@ Options OptionsOfSensor(const Options &shared, int number) {
     if (shared.eepromGiven) o.eepromPath = WithNumber(shared.eepromPath, number);
     else o.eepromPath = shared.sensors == 1 ? DefaultEepromPath() : std::string();
     if (number > 1) {
-        const std::uint64_t a = Mix((static_cast<std::uint64_t>(shared.model.seed) << 32) | static_cast<std::uint32_t>(number));
+        const std::uint64_t a =
+            Mix((static_cast<std::uint64_t>(shared.model.seed) << 32) | static_cast<std::uint32_t>(number));
         const std::uint64_t b = Mix(a);
         o.model.seed = static_cast<std::uint32_t>(a >> 32);
         o.model.phase = kTwoPi * Fraction(b);

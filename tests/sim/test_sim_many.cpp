@@ -128,7 +128,8 @@ void SimManyTest::linksAndEepromFilesCarryTheNumber() {
 // Sensor 1 is the sensor a single run serves; the others have noise and
 // drift of their own, the same in every run with the same seed.
 void SimManyTest::eachSensorHasItsOwnNoiseAndDrift() {
-    const QStringList noisy{"--unpaced", "--drift", "0", "--noise", "20", "--seed", "7", "--eeprom", "/nonexistent/e%n.dat"};
+    const QStringList noisy{"--unpaced", "--drift", "0", "--noise", "20", "--seed", "7",
+                            "--eeprom", "/nonexistent/e%n.dat"};
     QList<QByteArray> lines[2];
     for (QList<QByteArray> &run : lines) {
         Fleet fleet;
