@@ -6,14 +6,19 @@ namespace sim {
 
 namespace {
 
-// x with P(X <= x) = p for a standard normal X, by bisection on erfc.
+// x with P(X <= x) = p for a standard normal X, by Newton's method from 0:
+// the distribution is concave on the side of the answer, so the steps
+// approach it from the mean without overshooting.
 double NormalQuantile(double p) {
-    double low = -10.0, high = 10.0;
-    for (int i = 0; i < 80; ++i) {
-        const double mid = (low + high) / 2;
-        (0.5 * std::erfc(-mid / std::sqrt(2.0)) < p ? low : high) = mid;
+    const double rootTwo = std::sqrt(2.0);
+    const double rootTwoPi = std::sqrt(2.0 * 3.14159265358979323846);
+    double x = 0;
+    for (int i = 0; i < 100; ++i) {
+        const double step = (0.5 * std::erfc(-x / rootTwo) - p) * rootTwoPi * std::exp(x * x / 2);
+        x -= step;
+        if (std::abs(step) < 1e-14) break;
     }
-    return (low + high) / 2;
+    return x;
 }
 
 }  // namespace

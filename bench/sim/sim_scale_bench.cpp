@@ -60,9 +60,14 @@ Simulator StartSimulator(const std::string &binary, int sensors) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        // An EEPROM file that cannot be written: every sensor keeps the factory set.
-        execl(binary.c_str(), binary.c_str(), "--sensors", count.c_str(), "--eeprom", "/dev/null/none%n",
-              static_cast<char *>(nullptr));
+        // An EEPROM file that cannot be written: every sensor keeps the
+        // factory set. One sensor is started as before --sensors existed,
+        // so that an older simulator (VIVOZI_SIM) can be measured alike.
+        if (sensors == 1)
+            execl(binary.c_str(), binary.c_str(), "--eeprom", "/dev/null/none", static_cast<char *>(nullptr));
+        else
+            execl(binary.c_str(), binary.c_str(), "--sensors", count.c_str(), "--eeprom", "/dev/null/none%n",
+                  static_cast<char *>(nullptr));
         _exit(127);
     }
     close(out[1]);
