@@ -10,8 +10,10 @@
 // take 72 byte times on a 19200-baud line, so a sensor can give at most
 // 26.67 frames a second. It reports the simulator's CPU a sensor (utime +
 // stime from /proc over the run), its wake-ups (voluntary context switches)
-// a frame, and the frames a second of each sensor against the line limit:
-// the lowest and the median.
+// a frame, the frames a second of each sensor against the line limit (the
+// lowest and the median), and how long an answer took from its request's
+// write (median and 99th percentile, against the 37.5 ms of line time): the
+// rest of a frame's time is this client's own turnaround.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -126,6 +128,7 @@ struct Client {
     int fd = -1;
     int got = 0;
     long frames = 0;
+    double sentAt = 0;
     unsigned char answer[kFrame];
 };
 
@@ -137,6 +140,7 @@ bool SendRequest(Client &c) {
         return r;
     }();
     c.got = 0;
+    c.sentAt = Now();
     return write(c.fd, request.data(), request.size()) == kFrame;
 }
 
@@ -178,6 +182,7 @@ bool Run(const std::string &binary, int sensors, double seconds) {
     const double start = Now();
     for (Client &c : clients) SendRequest(c);
     long wrong = 0;
+    std::vector<double> answerTimes;
     std::vector<epoll_event> events(static_cast<std::size_t>(sensors));
     while (Now() - start < seconds) {
         const int n = epoll_wait(ep, events.data(), sensors, 100);
@@ -187,6 +192,7 @@ bool Run(const std::string &binary, int sensors, double seconds) {
             if (r <= 0) continue;
             c.got += static_cast<int>(r);
             if (c.got < kFrame) continue;
+            answerTimes.push_back(Now() - c.sentAt);
             const bool runFrame =
                 frame::SyncOf(c.answer) == protocol::kAnswerSync && frame::CommandOf(c.answer) == protocol::kRunFrame;
             runFrame ? ++c.frames : ++wrong;
@@ -209,13 +215,16 @@ bool Run(const std::string &binary, int sensors, double seconds) {
     }
     const double lowest = *std::min_element(rates.begin(), rates.end());
     const double median = Percentile(rates, 0.5);
-    std::printf("N=%-4d %5.1f s  simulator %6.3f %% of a core a sensor (%6.2f %% in all), %5.2f wake-ups a frame  "
-                "frames/s a sensor: lowest %5.2f = %5.1f %%, median %5.2f = %5.1f %% of the line (%.2f)  "
-                "client %5.2f %% of a core%s\n",
+    const double lineMs = 1000.0 / kLineFramesPerSecond;
+    std::printf("N=%-4d %5.1f s  simulator %6.3f %% of a core a sensor (%6.2f %% in all), %5.2f wake-ups a frame\n"
+                "       frames/s a sensor: lowest %5.2f = %5.1f %%, median %5.2f = %5.1f %% of the line (%.2f)\n"
+                "       request to answer: median %6.2f ms, p99 %6.2f ms (line time %.2f ms)  client %5.2f %% of a "
+                "core%s\n",
                 sensors, elapsed, 100.0 * simCpu / elapsed / sensors, 100.0 * simCpu / elapsed,
                 frames ? static_cast<double>(switches) / static_cast<double>(frames) : 0.0, lowest,
                 100.0 * lowest / kLineFramesPerSecond, median, 100.0 * median / kLineFramesPerSecond,
-                kLineFramesPerSecond, 100.0 * ownCpu / elapsed,
+                kLineFramesPerSecond, 1000.0 * Percentile(answerTimes, 0.5), 1000.0 * Percentile(answerTimes, 0.99),
+                lineMs, 100.0 * ownCpu / elapsed,
                 wrong ? ("  " + std::to_string(wrong) + " wrong answers").c_str() : "");
     std::fflush(stdout);
     return wrong == 0;
