@@ -6,7 +6,9 @@
 
 namespace sim {
 
-std::size_t AnswerWriter::Write(int fd, const unsigned char *data, std::size_t count) {
+namespace {
+
+std::size_t WriteAll(int fd, const unsigned char *data, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(fd, data + done, count - done);
@@ -17,49 +19,41 @@ std::size_t AnswerWriter::Write(int fd, const unsigned char *data, std::size_t c
     return done;
 }
 
-bool AnswerWriter::PauseUntil(Nanos t) {
-    // Long pauses (a late answer, a gap between pieces) are slept in slices,
-    // so that a stop is seen within one.
-    constexpr Nanos kSlice = 10 * kMillis;
-    while (Now() < t) {
-        if (Stopped()) return false;
-        SleepUntil(std::min(t, Now() + kSlice));
+}  // namespace
+
+void AnswerWriter::Queue(std::vector<unsigned char> bytes, Nanos ready) {
+    bytes_ = std::move(bytes);
+    writes_.clear();
+    next_ = 0;
+    sent_ = 0;
+    Nanos start = std::max(ready, lineFreeAt_) + config_.lateMs * kMillis;
+    // An empty answer (cut to nothing) still ends when it would have begun.
+    if (bytes_.empty()) writes_.push_back({start, 0, 0});
+    const std::size_t piece = config_.splitBytes > 0 ? static_cast<std::size_t>(config_.splitBytes)
+                                                     : std::max<std::size_t>(bytes_.size(), 1);
+    const std::size_t perWrite = static_cast<std::size_t>(std::max(config_.writeBytes, 1));
+    for (std::size_t at = 0; at < bytes_.size(); at += piece) {
+        const std::size_t count = std::min(piece, bytes_.size() - at);
+        if (at > 0) start += config_.splitGapMs * kMillis;
+        if (!config_.paced) {
+            writes_.push_back({start, at, count});
+            continue;
+        }
+        // A byte is on the far side once its stop bit is through.
+        for (std::size_t k = 0; k < count; k += perWrite) {
+            const std::size_t n = std::min(perWrite, count - k);
+            writes_.push_back({start + ByteTimes(static_cast<std::int64_t>(k + n)), at + k, n});
+        }
+        start += ByteTimes(static_cast<std::int64_t>(count));
     }
-    return !Stopped();
+    lineFreeAt_ = start;
 }
 
-std::size_t AnswerWriter::Send(int fd, const std::vector<unsigned char> &bytes, Nanos ready) {
-    Nanos start = std::max(ready, lineFreeAt_) + config_.lateMs * kMillis;
-    if (config_.lateMs > 0) {
-        if (!PauseUntil(start)) return 0;
-        if (listen_) listen_();
+void AnswerWriter::WriteDue(int fd, Nanos now) {
+    while (Busy() && writes_[next_].due <= now) {
+        const Write &w = writes_[next_++];
+        sent_ += WriteAll(fd, bytes_.data() + w.at, w.count);
     }
-    const std::size_t piece = config_.splitBytes > 0 ? static_cast<std::size_t>(config_.splitBytes)
-                                                     : std::max<std::size_t>(bytes.size(), 1);
-    std::size_t sent = 0;
-    for (std::size_t at = 0; at < bytes.size(); at += piece) {
-        const std::size_t count = std::min(piece, bytes.size() - at);
-        if (at > 0) {
-            start = std::max(start, Now()) + config_.splitGapMs * kMillis;
-            if (!PauseUntil(start)) break;
-            if (listen_) listen_();
-        }
-        if (config_.paced) {
-            for (std::size_t k = 0; k < count; ++k) {
-                if (Stopped()) break;
-                // A byte is on the far side once its stop bit is through.
-                SleepUntil(start + ByteTimes(static_cast<std::int64_t>(k + 1)));
-                sent += Write(fd, &bytes[at + k], 1);
-                if (listen_) listen_();
-            }
-            start += ByteTimes(static_cast<std::int64_t>(count));
-        } else {
-            sent += Write(fd, &bytes[at], count);
-            start = Now();
-        }
-    }
-    lineFreeAt_ = config_.paced ? start : Now();
-    return sent;
 }
 
 }  // namespace sim

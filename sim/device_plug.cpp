@@ -16,7 +16,7 @@ bool DevicePlug::PlugIn(std::string &error) {
         return false;
     }
     answers_ = 0;
-    replugDue_ = -1;
+    unplugDue_ = replugDue_ = -1;
     return true;
 }
 
@@ -25,24 +25,24 @@ std::size_t DevicePlug::BytesToSend(std::size_t answerBytes) const {
     return std::min(answerBytes, static_cast<std::size_t>(options_.hangupCut));
 }
 
-void DevicePlug::AnswerSent(const std::function<bool()> &stopped) {
-    const bool cut = options_.hangupCut >= 0;
-    if (!HangsUpInThisAnswer()) {
-        ++answers_;
-        return;
-    }
+void DevicePlug::AnswerSent(Nanos now) {
+    const bool last = HangsUpInThisAnswer();
     ++answers_;
-    const Nanos until = Now() + (cut ? kCutGrace : kHangupGrace);
-    while (Now() < until && !stopped()) SleepUntil(std::min(until, Now() + 10 * kMillis));
-    link_.Remove();
-    port_.Close();
-    if (options_.replugAfterMs >= 0) replugDue_ = Now() + options_.replugAfterMs * kMillis;
-    log_("hung up " + std::string(cut ? "in the middle of answer " : "after answer ") + std::to_string(answers_) +
-         "; no device any more");
+    if (last) unplugDue_ = now + (options_.hangupCut >= 0 ? kCutGrace : kHangupGrace);
 }
 
-bool DevicePlug::ReplugIfDue(std::string &error) {
-    if (Present() || replugDue_ < 0 || Now() < replugDue_) return true;
+bool DevicePlug::ChangeIfDue(Nanos now, std::string &error) {
+    if (Present()) {
+        if (unplugDue_ < 0 || now < unplugDue_) return true;
+        unplugDue_ = -1;
+        link_.Remove();
+        port_.Close();
+        if (options_.replugAfterMs >= 0) replugDue_ = now + options_.replugAfterMs * kMillis;
+        log_("hung up " + std::string(options_.hangupCut >= 0 ? "in the middle of answer " : "after answer ") +
+             std::to_string(answers_) + "; no device any more");
+        return true;
+    }
+    if (replugDue_ < 0 || now < replugDue_) return true;
     if (!PlugIn(error)) return false;
     log_("plugged in again as " + port_.SlavePath());
     return true;

@@ -32,17 +32,20 @@ public:
     // when this answer is the one the device hangs up in.
     std::size_t BytesToSend(std::size_t answerBytes) const;
 
-    // An answer has gone out: counts it, and unplugs the device when its
-    // count is reached (a moment later, so that the bytes out are taken).
-    // The pause is cut short when stopped says so.
-    void AnswerSent(const std::function<bool()> &stopped);
+    // An answer has gone out at now: counts it, and when its count is
+    // reached unplugs the device a moment later (so that the bytes out are
+    // taken first).
+    void AnswerSent(Nanos now);
 
-    // When the unplugged device comes back (-1: present, or never).
-    Nanos ReplugDue() const { return Present() ? -1 : replugDue_; }
+    // The device is to be unplugged: no more requests are taken.
+    bool Unplugging() const { return unplugDue_ >= 0; }
 
-    // Plugs the device back in once it is due; false with error when a new
-    // device cannot be made.
-    bool ReplugIfDue(std::string &error);
+    // When the device is next unplugged or plugged in again (-1: never).
+    Nanos NextChange() const { return Present() ? unplugDue_ : replugDue_; }
+
+    // Unplugs or plugs in again what is due by now; false with error when a
+    // new device cannot be made.
+    bool ChangeIfDue(Nanos now, std::string &error);
 
 private:
     bool HangsUpInThisAnswer() const { return options_.hangupAfter > 0 && answers_ + 1 >= options_.hangupAfter; }
@@ -52,6 +55,7 @@ private:
     PtyPort port_;
     DeviceLink link_;
     long answers_ = 0;  // answers on the present device
+    Nanos unplugDue_ = -1;
     Nanos replugDue_ = -1;
 };
 

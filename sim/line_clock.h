@@ -21,7 +21,4 @@ constexpr Nanos ByteTimes(std::int64_t n) {
 // CLOCK_MONOTONIC now.
 Nanos Now();
 
-// Sleeps until the absolute monotonic time t (returns at once when t is past).
-void SleepUntil(Nanos t);
-
 }  // namespace sim

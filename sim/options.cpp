@@ -7,6 +7,7 @@
 #include <map>
 
 #include "link/protocol.h"
+#include "sim/sensor_numbering.h"
 
 namespace sim {
 
@@ -97,6 +98,7 @@ ParseOutcome ParseOptions(int argc, const char *const *argv, Options &o, std::st
         return [&field, min, max](const std::string &v) { return ParseDouble(v, min, max, field); };
     };
     const std::map<std::string, ValueOption> valued = {
+        {"--sensors", {intInto(o.sensors, 1, kMaxSensors), "a count from 1 to 1000"}},
         {"--link", {[&o](const std::string &v) { o.linkPath = v; return !v.empty(); }, "a path"}},
         {"--pixels", {intInto(o.model.pixels, 16, 8192), "a pixel count from 16 to 8192"}},
         {"--diameter", {doubleInto(o.model.diameter, 0, 20000), "pixels from 0 to 20000"}},
@@ -175,6 +177,13 @@ ParseOutcome ParseOptions(int argc, const char *const *argv, Options &o, std::st
         error = "--replug-after needs --link: the device comes back under a new name";
         return ParseOutcome::kError;
     }
+    if (o.sensors > 1) {
+        for (const auto &[option, path] : {std::pair{"--link", o.linkPath}, std::pair{"--eeprom", o.eepromPath}}) {
+            if (path.empty() || HasNumberMark(path)) continue;
+            error = std::string(option) + " needs %n (the sensor's number) with --sensors above 1";
+            return ParseOutcome::kError;
+        }
+    }
     if (!positionGiven) o.model.position = o.model.pixels / 2.0;
     if (o.model.position > o.model.pixels) {
         error = "bad value for --position: beyond the " + std::to_string(o.model.pixels) + " pixels";
@@ -193,9 +202,21 @@ Exit codes: 0 normal end, 1 run-time failure (no pseudo-terminal, link not
 made), 2 bad options.
 
 Line:
+  --sensors N          serve N sensors (1..1000) on N pseudo-terminals from one
+                       process, their device paths on stdout one a line, in
+                       order (default 1). Each is its own sensor: sensor 1 is
+                       the one a single run serves, the others have their own
+                       noise seed, drift phase and drift period (0.75 to 1.25
+                       times --period), derived from --seed and their number,
+                       so that a run repeats. Every other option applies to
+                       each sensor. With more than one, a paced answer goes
+                       out 36 bytes at a time, each write when the last of its
+                       bytes would be through the line (never earlier),
+                       instead of byte by byte
   --link PATH          make a symbolic link PATH to the device (an existing
                        symlink is replaced, any other file is refused); it is
-                       removed on exit
+                       removed on exit. %n in PATH stands for the sensor's
+                       number (1..N), which it must hold when N is above 1
   --unpaced            answer at once; by default requests and answers keep
                        19200-baud line time (520.83 us a byte): a request
                        counts only 36 byte times after its first byte, and
@@ -228,7 +249,10 @@ Hardware description (command 10) and firmware text (command 7):
 EEPROM:
   --eeprom PATH        file of the EEPROM parameter set (default
                        $XDG_STATE_HOME/vivozi-sensor-sim/eeprom.dat, else
-                       ~/.local/state/vivozi-sensor-sim/eeprom.dat); no file,
+                       ~/.local/state/vivozi-sensor-sim/eeprom.dat); %n in
+                       PATH stands for the sensor's number, which it must
+                       hold when N is above 1. Without --eeprom, many sensors
+                       keep their EEPROM sets in memory only. No file,
                        or a damaged one, means the factory set. RAM takes the
                        EEPROM set at start. Command 3 writes the EEPROM only;
                        RAM is unchanged until the next start.

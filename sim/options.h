@@ -9,8 +9,12 @@
 
 namespace sim {
 
+// More sensors than this in one process are taken for a typing error.
+constexpr int kMaxSensors = 1000;
+
 struct Options {
-    std::string linkPath;     // --link: symbolic link to the device
+    int sensors = 1;          // --sensors: pseudo-terminals served, each its own sensor
+    std::string linkPath;     // --link: symbolic link to the device; %n: the sensor's number
     bool paced = true;        // --unpaced clears it
     bool verbose = false;
     ModelConfig model;
@@ -18,7 +22,9 @@ struct Options {
     std::uint16_t resolution = 30;
     std::uint16_t board = 100;
     std::string firmware = "VIVOZI sim firmware 1.0 (simulated)";
-    std::string eepromPath;   // empty: the default path
+    // --eeprom (%n: the sensor's number); in a sensor's own options its
+    // file, empty to keep the set in memory only.
+    std::string eepromPath;
     bool eepromGiven = false;
 
     // Faults.

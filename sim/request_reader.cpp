@@ -27,7 +27,7 @@ void RequestReader::Resynchronise() {
     dropped_ += static_cast<std::size_t>(drop);
 }
 
-bool RequestReader::Take(Nanos now, unsigned char (&frame)[protocol::kFrameBytes]) {
+bool RequestReader::Take(Nanos now, unsigned char (&frame)[protocol::kFrameBytes], Nanos ahead) {
     Resynchronise();
     if (bytes_.empty()) return false;
     if (bytes_.size() < static_cast<std::size_t>(protocol::kFrameBytes)) {
@@ -39,7 +39,7 @@ bool RequestReader::Take(Nanos now, unsigned char (&frame)[protocol::kFrameBytes
     }
     const Byte &last = bytes_[protocol::kFrameBytes - 1];
     const Nanos received = paced_ ? last.onLine : last.arrived;
-    if (now < received) return false;
+    if (now + ahead < received) return false;
     lastReceived_ = received;
     for (int i = 0; i < protocol::kFrameBytes; ++i) {
         frame[i] = bytes_.front().value;

@@ -29,15 +29,16 @@ public:
 
     // Takes the next whole request received by now into frame; false when
     // there is none yet. Drops bytes that cannot start a request and stale
-    // partial requests on the way.
-    bool Take(Nanos now, unsigned char (&frame)[protocol::kFrameBytes]);
+    // partial requests on the way. ahead: also a request that is whole in
+    // the buffer but still on its way on the paced line, up to that long.
+    bool Take(Nanos now, unsigned char (&frame)[protocol::kFrameBytes], Nanos ahead = 0);
 
     // When Take next has something to do (a request completes on the line
     // or a partial one goes stale); -1 when nothing is buffered.
     Nanos NextDeadline() const;
 
-    // When the request last taken was complete on the line (paced) or in
-    // the buffer (unpaced).
+    // When the request last taken was (or will be) complete on the line
+    // (paced) or in the buffer (unpaced).
     Nanos LastReceivedAt() const { return lastReceived_; }
 
     std::size_t Buffered() const { return bytes_.size(); }

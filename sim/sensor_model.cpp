@@ -11,21 +11,29 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kEdgeSoftness = 0.8;  // pixels; the edge ramps over about 4 pixels
+// Beyond this many softness widths from the edge the light is exactly full
+// (1 + e^-50 is 1 in a double) or adds less than half the last bit to the
+// shadow level: the exponential need not be taken there.
+constexpr double kSaturated = 50.0;
 
 std::uint16_t ToLevel(double v) {
-    return static_cast<std::uint16_t>(std::clamp(std::lround(v), 0L, 1023L));
+    // Rounds half up, as lround does for levels (which are never negative
+    // once clamped), without a library call a pixel.
+    return static_cast<std::uint16_t>(std::clamp(v, 0.0, 1023.0) + 0.5);
 }
 
 }  // namespace
 
-SensorModel::SensorModel(const ModelConfig &config) : config_(config), rng_(config.seed) {
+SensorModel::SensorModel(const ModelConfig &config) : config_(config), noise_(config.seed) {
     if (config_.pixels < 1) config_.pixels = 1;
     if (config_.position < 0) config_.position = config_.pixels / 2.0;
     if (config_.period <= 0) config_.period = 10.0;
+    light_.resize(static_cast<std::size_t>(config_.pixels));
+    for (int i = 0; i < config_.pixels; ++i) light_[static_cast<std::size_t>(i)] = Illumination(i + 1.0);
 }
 
 double SensorModel::CentreAt(double seconds) const {
-    return config_.position + config_.drift * std::sin(2.0 * kPi * seconds / config_.period);
+    return config_.position + config_.drift * std::sin(2.0 * kPi * seconds / config_.period + config_.phase);
 }
 
 // The light on the line without an object: brightest in the middle (950),
@@ -39,18 +47,17 @@ double SensorModel::Illumination(double x) const {
 std::vector<std::uint16_t> SensorModel::Line(double seconds) {
     const double centre = CentreAt(seconds);
     const double half = config_.diameter / 2.0;
-    std::normal_distribution<double> noise(0.0, config_.noise > 0 ? config_.noise : 1.0);
     std::vector<std::uint16_t> line(static_cast<std::size_t>(config_.pixels));
-    for (int i = 0; i < config_.pixels; ++i) {
-        const double x = i + 1.0;
-        const double light = Illumination(x);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const double x = static_cast<double>(i) + 1.0;
+        const double light = light_[i];
         const double shadow = 40.0 + 0.04 * light;  // 64..78: stray light in the shadow
         // Distance outside the shadow (negative inside), then a soft edge.
-        const double outside = std::abs(x - centre) - half;
-        const double lit = 1.0 / (1.0 + std::exp(-outside / kEdgeSoftness));
+        const double z = (std::abs(x - centre) - half) * (1.0 / kEdgeSoftness);
+        const double lit = z > kSaturated ? 1.0 : z < -kSaturated ? 0.0 : 1.0 / (1.0 + std::exp(-z));
         double v = shadow + (light - shadow) * lit;
-        if (config_.noise > 0) v += noise(rng_);
-        line[static_cast<std::size_t>(i)] = ToLevel(v);
+        if (config_.noise > 0) v += config_.noise * noise_.Next();
+        line[i] = ToLevel(v);
     }
     return line;
 }

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <vector>
 
+#include "sim/gaussian_noise.h"
 #include "sim/parameter_set.h"
 
 namespace sim {
@@ -17,6 +17,7 @@ struct ModelConfig {
     double position = -1.0;   // shadow centre in pixels; below 0: mid-line
     double drift = 100.0;     // amplitude of the slow sinusoidal drift, pixels
     double period = 10.0;     // period of the drift, seconds
+    double phase = 0.0;       // where in its period the drift starts, radians
     double noise = 2.0;       // standard deviation of the video noise, levels
     std::uint32_t seed = 1;
 };
@@ -60,7 +61,8 @@ private:
     double Illumination(double x) const;
 
     ModelConfig config_;
-    std::mt19937 rng_;
+    std::vector<double> light_;  // Illumination of each pixel, worked out once
+    GaussianNoise noise_;
 };
 
 // umValue = mvalue x slope / 128 + (intersect - 10000), never below 0.

@@ -1,7 +1,6 @@
-// SIGINT and SIGTERM end the simulated sensor promptly. They stay blocked
-// outside the wait for input, so that they never cut a system call short;
-// every longer piece of work (an answer on its way, a pause, queued
-// requests) asks StopRequested() often enough to end within 100 ms.
+// SIGINT and SIGTERM end the simulated sensors promptly. They stay blocked
+// outside the wait for input and deadlines, so that they never cut a system
+// call short; the wait lets them through and ends at once.
 #pragma once
 
 #include <signal.h>

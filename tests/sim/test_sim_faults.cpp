@@ -457,6 +457,11 @@ void SimFaultsTest::badOptions_data() {
     QTest::newRow("negative replug pause") << QStringList{"--hangup-after", "1", "--replug-after", "-1"};
     QTest::newRow("empty link") << QStringList{"--link="};
     QTest::newRow("huge number") << QStringList{"--late", "99999999999999999999"};
+    QTest::newRow("no sensors") << QStringList{"--sensors", "0"};
+    QTest::newRow("too many sensors") << QStringList{"--sensors", "1001"};
+    QTest::newRow("sensors not a number") << QStringList{"--sensors", "few"};
+    QTest::newRow("one link for many") << QStringList{"--sensors", "3", "--link", "/tmp/ttyS"};
+    QTest::newRow("one EEPROM file for many") << QStringList{"--sensors", "2", "--eeprom", "/tmp/e.dat"};
 }
 
 void SimFaultsTest::badOptions() {
@@ -472,7 +477,7 @@ void SimFaultsTest::helpDocumentsEveryOption() {
     const Finished f = RunToEnd({"--unpaced", "--help"});
     QCOMPARE(f.exitCode, 0);
     for (const char *option :
-         {"--link", "--unpaced", "--verbose", "--pixels", "--diameter", "--position", "--drift",
+         {"--sensors", "--link", "--unpaced", "--verbose", "--pixels", "--diameter", "--position", "--drift",
           "--period", "--noise", "--seed", "--ccd-type", "--resolution", "--board", "--firmware ",
           "--eeprom", "--mute", "--echo-sync", "--hw-command", "--firmware-length", "--extra-bytes",
           "--split", "--garbage", "--late", "--hangup-after", "--hangup-cut", "--replug-after", "--help"})
