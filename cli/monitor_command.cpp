@@ -55,10 +55,17 @@ int RunMonitor(int argc, char **argv) {
             if (!why.empty()) std::fprintf(stderr, "%s monitor: %s\n", program_info::kName, why.c_str());
         };
     }
+    const std::vector<PortEntry> portTable = PortTable();
+    auto deviceOf = [&portTable](int number) {
+        for (const PortEntry &entry : portTable)
+            if (entry.number == number) return entry.device;
+        return QString();
+    };
     std::vector<std::unique_ptr<SensorWatch>> watches;
     for (int i = 0; i < request.ports.size(); ++i) {
-        watches.push_back(std::make_unique<SensorWatch>(request.names[i], request.ports[i], numbers[std::size_t(i)],
-                                                        frameTaken));
+        const int number = numbers[std::size_t(i)];
+        watches.push_back(std::make_unique<SensorWatch>(request.names[i], request.ports[i], number,
+                                                        deviceOf(number), frameTaken));
         if (!request.csvDir.isEmpty())
             recordings[watches.back().get()] = std::make_unique<DailyRecording>(
                 request.csvDir.toStdString(), request.names[i].toStdString(), start);

@@ -33,8 +33,8 @@ const char *MonitorReport::StateName(WatchState state) {
     return "";
 }
 
-QJsonObject MonitorReport::JsonOf(const SensorWatch &watch, const SensorFigures &figures) {
-    QJsonObject object{{QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
+QJsonObject MonitorReport::JsonOf(const SensorWatch &watch, const SensorFigures &figures, const QString &time) {
+    QJsonObject object{{QStringLiteral("time"), time},
                        {QStringLiteral("sensor"), watch.Name()},
                        {QStringLiteral("port"), watch.Port()},
                        {QStringLiteral("state"), QString::fromLatin1(StateName(watch.State()))},
@@ -79,8 +79,11 @@ void MonitorReport::Report(const std::vector<std::unique_ptr<SensorWatch>> &watc
         drawTable(watches, figures);
         return;
     }
+    const QString time = QDateTime::currentDateTime().toOffsetFromUtc(QDateTime::currentDateTime().offsetFromUtc())
+                             .toString(Qt::ISODateWithMs);
     for (std::size_t i = 0; i < watches.size(); ++i)
-        std::fprintf(out_, "%s\n", QJsonDocument(JsonOf(*watches[i], figures[i])).toJson(QJsonDocument::Compact).constData());
+        std::fprintf(out_, "%s\n",
+                     QJsonDocument(JsonOf(*watches[i], figures[i], time)).toJson(QJsonDocument::Compact).constData());
     std::fflush(out_);
 }
 

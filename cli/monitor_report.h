@@ -28,7 +28,8 @@ public:
     void Report(const std::vector<std::unique_ptr<SensorWatch>> &watches);
 
     static const char *StateName(WatchState state);
-    static QJsonObject JsonOf(const SensorWatch &watch, const SensorFigures &figures);
+    // `time`: the report's, the same for every sensor of it.
+    static QJsonObject JsonOf(const SensorWatch &watch, const SensorFigures &figures, const QString &time);
 
 private:
     SensorFigures figuresOf(std::size_t index, const SensorWatch &watch);

@@ -35,8 +35,12 @@ RunFrameValues ValuesOf(const SensorWatch::Words &w) {
 }
 }  // namespace
 
-SensorWatch::SensorWatch(QString name, QString port, int portNumber, FrameTaken frameTaken)
-    : name_(std::move(name)), port_(std::move(port)), portNumber_(portNumber), frameTaken_(std::move(frameTaken)) {
+SensorWatch::SensorWatch(QString name, QString port, int portNumber, QString device, FrameTaken frameTaken)
+    : name_(std::move(name)),
+      port_(std::move(port)),
+      portNumber_(portNumber),
+      device_(device.toLocal8Bit()),
+      frameTaken_(std::move(frameTaken)) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { onTimer(); });
@@ -69,7 +73,7 @@ void SensorWatch::open() {
     if (!running_) return;
     state_ = WatchState::kConnecting;
     if (status_.isEmpty()) status_ = QStringLiteral("opening the port");  // else the last try's, until news
-    const int opened = OpenSensorLine(portNumber_, "");
+    const int opened = OpenSensorLine(portNumber_, device_.constData());
     if (!running_) {  // stopped while a remote port connected
         if (opened >= 0) CloseCom(portNumber_);
         return;
@@ -285,8 +289,15 @@ void SensorWatch::schedule(double at) {
         timer_.stop();
         return;
     }
-    const double ms = std::ceil((at - SteadyTimer()) * 1000.0);
-    timer_.start(static_cast<int>(std::clamp(ms, 0.0, 1e8)));
+    // A timer due no later than `at` is left running: when it comes early,
+    // the machine finds nothing due and the timer is set anew. Each run
+    // frame moves the time-out on, and setting the timer each time would
+    // cost more than the frame's own work.
+    if (timer_.isActive() && timerDue_ <= at) return;
+    const double now = SteadyTimer();
+    const double ms = std::clamp(std::ceil((at - now) * 1000.0), 0.0, 1e8);
+    timer_.start(static_cast<int>(ms));
+    timerDue_ = now + ms / 1000.0;
 }
 
 }  // namespace ravor::cli

@@ -15,6 +15,7 @@
 #include "link/exchange_machine.h"
 #include "live/statistics.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -33,7 +34,10 @@ public:
     // A run frame's data words as they came.
     using FrameTaken = std::function<void(SensorWatch &, const Words &)>;
 
-    SensorWatch(QString name, QString port, int portNumber, FrameTaken frameTaken);
+    // `device`: what the port number stands for, looked up once (a lookup
+    // of the port table lists the system's serial devices, too slow for
+    // every try of hundreds of ports).
+    SensorWatch(QString name, QString port, int portNumber, QString device, FrameTaken frameTaken);
     ~SensorWatch() override;
 
     void Start();
@@ -74,6 +78,7 @@ private:
 
     QString name_, port_;
     int portNumber_;
+    QByteArray device_;
     FrameTaken frameTaken_;
     bool running_ = false;
     bool portOpen_ = false;
@@ -89,6 +94,7 @@ private:
 
     ExchangeMachine machine_;
     QTimer timer_;
+    double timerDue_ = 0;  // when timer_ fires (SteadyTimer)
     Words pp_{};      // the words of the last answer, as the window's pp
     Words set_{};     // the parameter set the run requests carry
     Words ramSet_{}, hardware_{};

@@ -1,11 +1,14 @@
 // How often each pixel value (0..65535) came, and histograms read from that
 // with any number of bins over any range. Counting a value costs one
-// increment; the table is the only memory (512 KiB, taken once).
+// increment and two comparisons. The table (512 KiB) is taken from the
+// system untouched: only the pages of the values that came become resident,
+// a few KiB for a sensor's steady measurement, so that a monitor of hundreds
+// of sensors does not hold half a MiB for each.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace ravor {
 
@@ -19,8 +22,16 @@ struct HistogramFill {
 class PixelHistogram {
 public:
     PixelHistogram();
+    PixelHistogram(const PixelHistogram &) = delete;
+    PixelHistogram &operator=(const PixelHistogram &) = delete;
+    PixelHistogram(PixelHistogram &&) = default;  // the moved-from one is only destroyed
+    PixelHistogram &operator=(PixelHistogram &&) = default;
 
-    void Add(std::uint16_t value) { ++counts_[value]; }
+    void Add(std::uint16_t value) {
+        ++counts_[value];
+        if (value < least_) least_ = value;
+        if (value > most_) most_ = value;
+    }
     void Reset();
 
     // Fills bins (all of them overwritten) with the counts of first..last
@@ -33,7 +44,12 @@ public:
     HistogramFill Fill(std::span<std::uint64_t> bins, std::uint16_t first, std::uint16_t last) const;
 
 private:
-    std::vector<std::uint64_t> counts_;  // one per value
+    struct Free {
+        void operator()(std::uint64_t *counts) const;
+    };
+    std::unique_ptr<std::uint64_t[], Free> counts_;  // one per value, zero where none came
+    // The least and the greatest value that came (least > most: none).
+    std::uint32_t least_ = 0xFFFF + 1, most_ = 0;
 };
 
 }  // namespace ravor
