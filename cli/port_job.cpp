@@ -183,85 +183,6 @@ PortOutcome Send(const CommandRequest &request) {
                 details);
 }
 
-// A progress line on a terminal, rewritten in place.
-class Progress {
-public:
-    explicit Progress(const QString &portName) : portName_(portName), shown_(isatty(STDERR_FILENO) == 1) {}
-    ~Progress() {
-        if (shown_ && drawn_) std::fprintf(stderr, "\r%-60s\r", "");
-    }
-    void show(unsigned frames, double seconds, double total) {
-        if (!shown_ || Clock::now() - last_ < std::chrono::milliseconds(250)) return;
-        last_ = Clock::now();
-        drawn_ = true;
-        std::fprintf(stderr, "\rport %s: %u frames, %.0f s of %.0f s ", qPrintable(portName_), frames, seconds, total);
-        std::fflush(stderr);
-    }
-
-private:
-    QString portName_;
-    bool shown_;
-    bool drawn_ = false;
-    Clock::time_point last_{};
-};
-
-PortOutcome Record(const CommandRequest &request, const QString &portName) {
-    // The run requests carry the sensor's own set, as after the window's
-    // connect sequence.
-    unsigned short words[PNUM];
-    if (std::optional<PortOutcome> failed = ReadSet(SetStore::kRam, words)) return *failed;
-    std::copy(words, words + PNUM, pp);
-    CopyPPtoVars();
-
-    const QString file = OutputFileFor(request.output, portName);
-    // A file-size limit then fails the write (EFBIG) instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-    LineFile recording;
-    if (const std::string why = recording.open(file.toLocal8Bit().constData(), RecordHeader()); !why.empty())
-        return Failed(QStringLiteral("file"), (file.toStdString() + ": " + why).c_str());
-
-    unsigned frames = 0;
-    RunStatistics statistics;  // of the frames written
-    int writeError = 0;
-    const Clock::time_point start = Clock::now();
-    Progress progress(portName);
-    QTimer end;
-    end.setSingleShot(true);
-    end.setTimerType(Qt::PreciseTimer);  // a coarse timer may end 5 % early
-    QObject::connect(&end, &QTimer::timeout, [] { stop_flag = 1; });
-    end.start(static_cast<int>(request.seconds * 1000.0));
-    if (InterruptCame()) return Interrupted();  // RunFrames clears stop_flag
-    const ExchangeOutcome ended = RunFrames(
-        [&] {
-            char line[kRecordLineMax];
-            const int size = FormatRecordLine(line, sizeof line, start);
-            if (size <= 0 || static_cast<std::size_t>(size) >= sizeof line) return;  // never: kRecordLineMax
-            if ((writeError = recording.append(line, static_cast<std::size_t>(size))) != 0) {
-                stop_flag = 1;
-                return;
-            }
-            ++frames;
-            statistics.Add(LiveFrameValues());
-            progress.show(frames, std::chrono::duration<double>(Clock::now() - start).count(), request.seconds);
-        },
-        NoteStatus);
-    recording.close();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const QJsonObject details{{QStringLiteral("file"), file},
-                              {QStringLiteral("frames"), static_cast<qint64>(frames)},
-                              {QStringLiteral("seconds"), std::round(seconds * 1000.0) / 1000.0},
-                              {QStringLiteral("statistics"), StatisticsJson(statistics)}};
-    PortOutcome outcome;
-    if (writeError) outcome = Failed(QStringLiteral("file"), (file.toStdString() + ": " + ErrorText(writeError)).c_str());
-    else if (ended == kTimedOut) outcome = Failed(QStringLiteral("record"), "Timeout RS232-Line!");
-    else outcome = InterruptCame() ? Interrupted() : Done({}, {});
-    if (outcome.ok || outcome.interrupted) {
-        outcome.summary = QStringLiteral("%1 frames in %2 s into %3").arg(frames).arg(seconds, 0, 'f', 1).arg(file);
-        outcome.figures = FigureTablesText(StatisticsTables(statistics), FigureTextForm::kPadded);
-    }
-    outcome.details = details;
-    return outcome;
-}
 }  // namespace
 
 QString SensorText(const char *text, std::size_t size) {
@@ -287,7 +208,7 @@ PortOutcome RunOnPort(const CommandRequest &request, const QString &portName, in
             case Command::kInfo: outcome = Info(); break;
             case Command::kGet: outcome = Get(request, portName); break;
             case Command::kSend: outcome = Send(request); break;
-            case Command::kRecord: outcome = Record(request, portName); break;
+            case Command::kRecord: break;  // all ports at once (record_at_once.h)
             case Command::kStats: break;  // reads a file, never a port (stats_command.h)
         }
     }

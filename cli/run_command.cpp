@@ -3,6 +3,7 @@
 #include "cli/command_request.h"
 #include "cli/exit_codes.h"
 #include "cli/port_job.h"
+#include "cli/record_at_once.h"
 #include "cli/stats_command.h"
 #include "link/com232.h"
 #include "link/trace_names.h"
@@ -88,6 +89,12 @@ int RunCommand(int argc, char **argv) {
             std::fprintf(stderr, "%s: %s\n", program_info::kName, qPrintable(why));
             return kExitBadArguments;
         }
+        // Recorded at once, a port given twice would be two readers of one line.
+        for (const NamedPort &earlier : ports)
+            if (request.command == Command::kRecord && earlier.number == number) {
+                std::fprintf(stderr, "%s: port '%s' is given twice\n", program_info::kName, qPrintable(name));
+                return kExitBadArguments;
+            }
         ports.push_back({name, number});
     }
     if (!request.tracePath.isEmpty()) {
@@ -110,17 +117,35 @@ int RunCommand(int argc, char **argv) {
     std::FILE *lines = request.command == Command::kGet && request.output.isEmpty() ? stderr : stdout;
     int done = 0, failed = 0;
     bool interrupted = false;
-    for (const NamedPort &port : ports) {
-        const PortOutcome outcome = RunOnPort(request, port.name, port.number);
-        Report(request, port, outcome, lines);
-        if (outcome.interrupted) {
-            interrupted = true;
-            break;
+    if (request.command == Command::kRecord) {
+        // Recorded all at once; each port's result as it would be alone.
+        const std::vector<PortEntry> table = PortTable();
+        std::vector<RecordedPort> recorded;
+        for (const NamedPort &port : ports) {
+            QString device;
+            for (const PortEntry &entry : table)
+                if (entry.number == port.number) device = entry.device;
+            recorded.push_back({port.name, port.number, device});
         }
-        ++(outcome.ok ? done : failed);
-        if (InterruptCame()) {
-            interrupted = true;
-            break;
+        const std::vector<PortOutcome> outcomes = RecordAtOnce(request, recorded);
+        for (std::size_t i = 0; i < ports.size(); ++i) {
+            Report(request, ports[i], outcomes[i], lines);
+            if (outcomes[i].interrupted) interrupted = true;
+            else ++(outcomes[i].ok ? done : failed);
+        }
+    } else {
+        for (const NamedPort &port : ports) {
+            const PortOutcome outcome = RunOnPort(request, port.name, port.number);
+            Report(request, port, outcome, lines);
+            if (outcome.interrupted) {
+                interrupted = true;
+                break;
+            }
+            ++(outcome.ok ? done : failed);
+            if (InterruptCame()) {
+                interrupted = true;
+                break;
+            }
         }
     }
     if (ports.size() > 1 || interrupted) {

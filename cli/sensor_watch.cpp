@@ -73,6 +73,7 @@ void SensorWatch::open() {
     if (!running_) return;
     state_ = WatchState::kConnecting;
     if (status_.isEmpty()) status_ = QStringLiteral("opening the port");  // else the last try's, until news
+    opening_ = true;
     const int opened = OpenSensorLine(portNumber_, device_.constData());
     if (!running_) {  // stopped while a remote port connected
         if (opened >= 0) CloseCom(portNumber_);
@@ -82,6 +83,7 @@ void SensorWatch::open() {
         lose(QString::fromLatin1(OpenErrorText(opened)));
         return;
     }
+    opening_ = false;
     portOpen_ = true;
     wakeCount_ = 1;
     InstallComCallback(portNumber_, LWRS_RECEIVE, wakeCount_, 0, &SensorWatch::Receive, this);
@@ -204,7 +206,7 @@ void SensorWatch::answered() {
         char text[kFirmwareBytes];
         DecodeFirmwareText(answer, board_, text);
         firmware_ = SensorText(text, sizeof text);
-        status_ = firmware_;
+        setStatus(firmware_);
         ask(Step::kRun);
         return;
     }
@@ -217,7 +219,7 @@ void SensorWatch::answered() {
                 lose(QStringLiteral("read error - not sync byte 0xAA!"));
                 return;
             }
-            status_ = QStringLiteral("Echo Check - Line Ok!");
+            setStatus(QStringLiteral("Echo Check - Line Ok!"));
             pauseThen(Step::kHardware);
             return;
         case Step::kHardware:
@@ -227,7 +229,7 @@ void SensorWatch::answered() {
             }
             hardware_ = words;
             board_ = words[protocol::kBoardType];
-            status_ = QStringLiteral("Hardware-info received!");
+            setStatus(QStringLiteral("Hardware-info received!"));
             pauseThen(Step::kReadRam);
             return;
         case Step::kReadRam:
@@ -236,7 +238,7 @@ void SensorWatch::answered() {
                 return;
             }
             ramSet_ = set_ = words;
-            status_ = QStringLiteral("Parameter-frame received! - Line Ok!");
+            setStatus(QStringLiteral("Parameter-frame received! - Line Ok!"));
             pauseThen(Step::kFirmware);
             return;
         case Step::kRun: {
@@ -248,7 +250,7 @@ void SensorWatch::answered() {
             set_[protocol::kTolerance] = last_.tTol;
             if (state_ != WatchState::kLive) {
                 state_ = WatchState::kLive;
-                status_ = QStringLiteral("Line Ok!");
+                setStatus(QStringLiteral("Line Ok!"));
                 backOff_ = 0;
             }
             if (frameTaken_) frameTaken_(*this, words);
@@ -259,8 +261,25 @@ void SensorWatch::answered() {
     }
 }
 
+void SensorWatch::setStatus(const QString &text) {
+    status_ = text;
+    if (statusShown_) statusShown_(text);
+}
+
+QString SensorWatch::StepName() const {
+    if (opening_) return QStringLiteral("port");
+    switch (step_) {
+        case Step::kEcho: return QStringLiteral("link check");
+        case Step::kHardware: return QStringLiteral("hardware");
+        case Step::kReadRam: return QStringLiteral("read");
+        case Step::kFirmware: return QStringLiteral("firmware");
+        case Step::kRun: return QStringLiteral("record");
+    }
+    return {};
+}
+
 void SensorWatch::lose(const QString &why) {
-    status_ = why;
+    setStatus(why);
     state_ = WatchState::kLost;
     pausing_ = false;
     if (portOpen_) {
@@ -270,6 +289,12 @@ void SensorWatch::lose(const QString &why) {
     }
     // The same port is tried again: an answer given up on may still come there.
     machine_.LineChanged(/*samePortAgain*/ true);
+    if (ended_) {
+        running_ = false;
+        timer_.stop();
+        ended_(*this);  // may delete this watch: nothing after it
+        return;
+    }
     backOff_ = backOff_ > 0 ? std::min(2 * backOff_, kLongestRetry) : kFirstRetry;
     retryAt_ = SteadyTimer() + backOff_;
     if (running_) schedule(retryAt_);

@@ -40,6 +40,12 @@ public:
     SensorWatch(QString name, QString port, int portNumber, QString device, FrameTaken frameTaken);
     ~SensorWatch() override;
 
+    // What happens when the sensor is lost: the monitor tries again after a
+    // back-off; a recording ends on that port and tells `ended`.
+    void TryOnlyOnce(std::function<void(SensorWatch &)> ended) { ended_ = std::move(ended); }
+    // Each new status text, as it is set (the trace notes them).
+    void OnStatus(std::function<void(const QString &)> shown) { statusShown_ = std::move(shown); }
+
     void Start();
     // Closes the port; nothing more happens until Start.
     void Stop();
@@ -50,6 +56,9 @@ public:
     // Seconds until the next try of a lost port (0 otherwise).
     double RetryIn() const;
     const QString &Status() const { return status_; }
+    // The step under way, or the one that failed when lost: "port", "link
+    // check", "hardware", "read", "firmware", "record".
+    QString StepName() const;
     std::uint64_t Frames() const { return frames_; }
     // When the last run frame came (SteadyTimer).
     double LastFrameAt() const { return lastFrameAt_; }
@@ -74,13 +83,17 @@ private:
     void lose(const QString &why);
     void pauseThen(Step step);
     void setWakeCount();
+    void setStatus(const QString &text);
     void schedule(double at);
 
     QString name_, port_;
     int portNumber_;
     QByteArray device_;
     FrameTaken frameTaken_;
+    std::function<void(SensorWatch &)> ended_;
+    std::function<void(const QString &)> statusShown_;
     bool running_ = false;
+    bool opening_ = false;  // the port is being opened (or failed to open)
     bool portOpen_ = false;
 
     WatchState state_ = WatchState::kConnecting;

@@ -263,6 +263,40 @@ private slots:
         QCOMPARE(JsonLines(stats.out).value(0)["statistics"].toObject(), port["statistics"].toObject());
     }
 
+    // On a list the ports are recorded at once: the two files' times
+    // overlap; a port that never answers fails at its step meanwhile, and a
+    // port given twice is refused before anything starts.
+    void recordOnAListAtOnce() {
+        SimProcess second;
+        const QString secondDevice = second.start({"--eeprom", dir.filePath("second.dat")});
+        QVERIFY(!secondDevice.isEmpty());
+        const Finished run = Run({"record", "-o", dir.filePath("many-%p.csv"), "--seconds", "1.5", "--port",
+                                  sensorDevice + "," + secondDevice + ",3", "--json"});
+        QCOMPARE(run.exitCode, 1);
+        const QList<QJsonObject> ports = JsonLines(run.out);
+        QCOMPARE(ports.size(), 3);
+        QCOMPARE(ports[2]["step"].toString(), "link check");
+        QCOMPARE(ports[2]["reason"].toString(), "Timeout-RS-232...");
+        QList<QList<QByteArray>> times;  // each file's first and last wall time
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(ports[i]["ok"].toBool(), true);
+            const QString file = ports[i]["file"].toString();
+            int frames = 0;
+            CheckWholeRecording(ReadAll(file), &frames);
+            QCOMPARE(ports[i]["frames"].toInt(), frames);
+            QVERIFY(frames >= 2);
+            const QList<QByteArray> lines = ReadAll(file).trimmed().split('\n');
+            times << QList<QByteArray>{lines[1].split(',').first(), lines.last().split(',').first()};
+        }
+        // ISO 8601 times of one zone compare as text.
+        QVERIFY2(times[0][0] < times[1][1] && times[1][0] < times[0][1],
+                 qPrintable(QString("%1..%2 and %3..%4").arg(times[0][0], times[0][1], times[1][0], times[1][1])));
+
+        const Finished twice = Run({"record", "-o", dir.filePath("twice-%p.csv"), "--seconds", "1", "--port", "1,1"});
+        QCOMPARE(twice.exitCode, 2);
+        QVERIFY2(twice.err.contains("given twice"), qPrintable(twice.err));
+    }
+
     // Without --json the figures follow the port's result line.
     void recordPrintsItsFigures() {
         const QString csv = dir.filePath("rec-text.csv");
