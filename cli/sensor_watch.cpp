@@ -67,7 +67,7 @@ double SensorWatch::RetryIn() const {
 
 void SensorWatch::open() {
     if (!running_) return;
-    state_ = WatchState::kConnecting;
+    setState(WatchState::kConnecting);
     if (status_.isEmpty()) status_ = QStringLiteral("opening the port");  // else the last try's, until news
     const int opened = OpenSensorLine(portNumber_, "");
     if (!running_) {  // stopped while a remote port connected
@@ -243,9 +243,9 @@ void SensorWatch::answered() {
             set_[protocol::kSetpoint] = last_.tVal;
             set_[protocol::kTolerance] = last_.tTol;
             if (state_ != WatchState::kLive) {
-                state_ = WatchState::kLive;
                 status_ = QStringLiteral("Line Ok!");
                 backOff_ = 0;
+                setState(WatchState::kLive);
             }
             if (frameTaken_) frameTaken_(*this, words);
             ask(Step::kRun);
@@ -257,7 +257,6 @@ void SensorWatch::answered() {
 
 void SensorWatch::lose(const QString &why) {
     status_ = why;
-    state_ = WatchState::kLost;
     pausing_ = false;
     if (portOpen_) {
         InstallComCallback(portNumber_, 0, 0, 0, nullptr, nullptr);
@@ -269,6 +268,13 @@ void SensorWatch::lose(const QString &why) {
     backOff_ = backOff_ > 0 ? std::min(2 * backOff_, kLongestRetry) : kFirstRetry;
     retryAt_ = SteadyTimer() + backOff_;
     if (running_) schedule(retryAt_);
+    setState(WatchState::kLost);
+}
+
+void SensorWatch::setState(WatchState state) {
+    if (state == state_) return;
+    state_ = state;
+    if (stateChanged_) stateChanged_(*this);
 }
 
 void SensorWatch::setWakeCount() {

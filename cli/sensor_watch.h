@@ -32,10 +32,13 @@ public:
     using Words = std::array<std::uint16_t, protocol::kDataWords>;
     // A run frame's data words as they came.
     using FrameTaken = std::function<void(SensorWatch &, const Words &)>;
+    // The state has changed (State() tells to what).
+    using StateChanged = std::function<void(SensorWatch &)>;
 
     SensorWatch(QString name, QString port, int portNumber, FrameTaken frameTaken);
     ~SensorWatch() override;
 
+    void OnStateChanged(StateChanged stateChanged) { stateChanged_ = std::move(stateChanged); }
     void Start();
     // Closes the port; nothing more happens until Start.
     void Stop();
@@ -71,10 +74,12 @@ private:
     void pauseThen(Step step);
     void setWakeCount();
     void schedule(double at);
+    void setState(WatchState state);
 
     QString name_, port_;
     int portNumber_;
     FrameTaken frameTaken_;
+    StateChanged stateChanged_;
     bool running_ = false;
     bool portOpen_ = false;
 
