@@ -26,8 +26,10 @@ QByteArray Utf8(const QString &text) { return text.toUtf8(); }
 }  // namespace
 
 QString MqttClient::ErrorText(int error) {
-    if (error == MOSQ_ERR_ERRNO) return QString::fromLocal8Bit(std::strerror(errno));
-    return QString::fromUtf8(mosquitto_strerror(error));
+    QString text = error == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(errno))
+                                           : QString::fromUtf8(mosquitto_strerror(error));
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);  // it is part of a sentence
+    return text;
 }
 
 MqttClient::MqttClient(MqttSettings settings, MqttMessage will, Connected connected, Lost lost)
