@@ -52,7 +52,13 @@ MqttClient::MqttClient(MqttSettings settings, MqttMessage will, Connected connec
     mosquitto_disconnect_v5_callback_set(handle_, &MqttClient::OnDisconnect);
 
     housekeeping_.setInterval(kHousekeepingMs);
-    connect(&housekeeping_, &QTimer::timeout, this, [this] { afterLoop(mosquitto_loop_misc(handle_)); });
+    connect(&housekeeping_, &QTimer::timeout, this, [this] {
+        // A connection still unanswered after the keep-alive time is given up.
+        if (state_ == MqttState::kConnecting)
+            reason_ = QStringLiteral("no answer within %1 s").arg(settings_.keepAliveSeconds);
+        afterLoop(mosquitto_loop_misc(handle_));
+        if (state_ != MqttState::kWaiting) reason_.clear();
+    });
     retry_.setSingleShot(true);
     connect(&retry_, &QTimer::timeout, this, [this] { tryConnect(); });
 }
@@ -69,7 +75,7 @@ void MqttClient::Start() {
 
 void MqttClient::tryConnect() {
     state_ = MqttState::kConnecting;
-    refusal_.clear();
+    reason_.clear();
     // Not blocking on the connection; a name is looked up on the way (at
     // once for a number or a name in /etc/hosts).
     const int rc = mosquitto_connect_async(handle_, Utf8(settings_.host).constData(), settings_.port,
@@ -103,7 +109,7 @@ void MqttClient::afterLoop(int rc) {
     if (mosquitto_socket(handle_) != socket_ || socket_ < 0 || (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN)) {
         if (state_ == MqttState::kEnding) closed();
         else if (state_ == MqttState::kConnecting || state_ == MqttState::kConnected)
-            lose(!refusal_.isEmpty() ? refusal_ : why.isEmpty() ? QStringLiteral("connection closed") : why);
+            lose(!reason_.isEmpty() ? reason_ : why.isEmpty() ? QStringLiteral("connection closed") : why);
         return;
     }
     if (writing_) writing_->setEnabled(mosquitto_want_write(handle_));
@@ -112,7 +118,7 @@ void MqttClient::afterLoop(int rc) {
 void MqttClient::OnConnect(mosquitto *, void *self, int reason, int, const mosquitto_property *) {
     auto *client = static_cast<MqttClient *>(self);
     if (reason != 0) {
-        client->refusal_ = QStringLiteral("refused: %1").arg(QString::fromUtf8(mosquitto_reason_string(reason)));
+        client->reason_ = QStringLiteral("refused: %1").arg(QString::fromUtf8(mosquitto_reason_string(reason)));
         return;  // the library closes the connection
     }
     client->state_ = MqttState::kConnected;

@@ -83,7 +83,7 @@ private:
     mosquitto *handle_ = nullptr;
     MqttState state_ = MqttState::kIdle;
     int socket_ = -1;
-    QString refusal_;  // the broker's reason when it refused the last try
+    QString reason_;  // why the last try failed, when known better than the library's error
     std::unique_ptr<QSocketNotifier> reading_, writing_;
     QTimer housekeeping_;  // keep-alive, while a socket is open
     QTimer retry_;
