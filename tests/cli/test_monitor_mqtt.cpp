@@ -351,10 +351,13 @@ private slots:
         Monitor monitor;
         monitor.start(dir.path(), args, environment.isEmpty() ? QMap<QString, QString>{} : QMap<QString, QString>{{"RAVOR_MQTT_PASSWORD", environment}});
         QVERIFY(monitor.process.state() == QProcess::Running);
-        QFile cmdline(QString("/proc/%1/cmdline").arg(monitor.process.processId()));
-        QVERIFY(cmdline.open(QIODevice::ReadOnly));
-        const QByteArray commandLine = cmdline.readAll();
-        QVERIFY(commandLine.contains("--mqtt-user"));
+        // Read once the program runs (before, it is still the test's).
+        QByteArray commandLine;
+        QVERIFY(QTest::qWaitFor([&] {
+            QFile cmdline(QString("/proc/%1/cmdline").arg(monitor.process.processId()));
+            commandLine = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+            return commandLine.contains("--mqtt-user");
+        }, 10000));
         QVERIFY(!commandLine.contains(kPassword.toUtf8()));
 
         if (refusal.isEmpty()) {
