@@ -72,19 +72,44 @@ std::optional<int> ReadMonitorRequest(int argc, const char *const *argv, Monitor
     const QCommandLineOption csv(QStringLiteral("csv"),
                                  QStringLiteral("Record every run frame into DIR/NAME-DATE.csv, a new file each day."),
                                  QStringLiteral("DIR"));
-    const QList<QCommandLineOption> options{help, port, names, json, interval, csv};
+    const QCommandLineOption publish(QStringLiteral("publish"),
+                                     QStringLiteral("Publish each sensor to the broker under PREFIX/NAME/ (mqtts: TLS)."),
+                                     QStringLiteral("mqtt://HOST[:PORT]/PREFIX"));
+    const QCommandLineOption frames(QStringLiteral("frames"), QStringLiteral("Publish every run frame as well."));
+    const QCommandLineOption user(QStringLiteral("mqtt-user"), QStringLiteral("The broker's user name."),
+                                  QStringLiteral("USER"));
+    const QCommandLineOption passwordFile(
+        QStringLiteral("mqtt-password-file"),
+        QStringLiteral("The password, the file's first line (else $%1).").arg(QLatin1String(kPasswordVariable)),
+        QStringLiteral("FILE"));
+    const QCommandLineOption caFile(QStringLiteral("mqtt-cafile"),
+                                    QStringLiteral("The certificate authority the broker's certificate is checked "
+                                                   "against (mqtts; else the system's)."),
+                                    QStringLiteral("FILE"));
+    const QList<QCommandLineOption> options{help, port, names, json, interval, csv, publish, frames, user,
+                                            passwordFile, caFile};
     parser.addOptions(options);
     QStringList arguments{kProgram};
-    for (int i = 2; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 2; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+        // Refused by name, and never repeated: ps shows the command line.
+        if (arguments.last() == QLatin1String("--mqtt-password") || arguments.last().startsWith(QLatin1String("--mqtt-password=")))
+            return Fail(QStringLiteral("a password is never taken on the command line: give --mqtt-password-file "
+                                       "FILE or $%1").arg(QLatin1String(kPasswordVariable)));
+    }
     if (!parser.parse(arguments)) return Fail(parser.errorText());
     if (parser.isSet(help)) {
         const QString text = parser.helpText();
         std::fprintf(stdout,
                      "Usage: %s monitor --port LIST [--names a,b,...] [--json] [--interval S] [--csv DIR]\n"
+                     "                    [--publish mqtt://HOST[:PORT]/PREFIX [--frames] [--mqtt-user USER]\n"
+                     "                     [--mqtt-password-file FILE] [--mqtt-cafile FILE]]\n"
                      "Watches every sensor of LIST at once until Ctrl+C or SIGTERM: each port is opened and\n"
                      "learned as the window learns a sensor, then run frames come at the line's pace. A port\n"
                      "that fails or drops is tried again after 1 s, doubling up to 30 s. On a terminal a table\n"
                      "is redrawn each interval; otherwise (or with --json) one JSON line a sensor.\n"
+                     "With --publish each sensor's status, info and statistics (and with --frames its run\n"
+                     "frames) go to the broker under PREFIX/NAME/.\n"
                      "Exit status: 0 ended by Ctrl+C or SIGTERM, 2 bad command line.\n%s",
                      program_info::kName, qPrintable(text.mid(text.indexOf(QLatin1Char('\n')) + 1)));
         return kExitDone;
@@ -131,6 +156,31 @@ std::optional<int> ReadMonitorRequest(int argc, const char *const *argv, Monitor
         if (!CanWriteIn(request->csvDir))
             return Fail(QStringLiteral("--csv folder '%1' cannot be written").arg(request->csvDir));
     }
+    if (!parser.isSet(publish)) {
+        for (const QCommandLineOption &option : {frames, user, passwordFile, caFile})
+            if (parser.isSet(option)) return Fail(QStringLiteral("--%1 needs --publish").arg(option.names().constLast()));
+        return std::nullopt;
+    }
+    PublishRequest out;
+    if (const QString why = ReadBrokerUrl(parser.value(publish), &out); !why.isEmpty()) return Fail(why);
+    out.frames = parser.isSet(frames);
+    out.broker.user = parser.value(user);
+    if (parser.isSet(user) && out.broker.user.isEmpty()) return Fail(QStringLiteral("--mqtt-user is empty"));
+    if (parser.isSet(passwordFile)) {
+        if (!parser.isSet(user)) return Fail(QStringLiteral("--mqtt-password-file needs --mqtt-user"));
+        QString why;
+        out.broker.password = ReadPasswordFile(parser.value(passwordFile), &why);
+        if (!why.isEmpty()) return Fail(why);
+    } else if (parser.isSet(user)) {
+        out.broker.password = qgetenv(kPasswordVariable);
+    }
+    if (parser.isSet(caFile)) {
+        if (!out.broker.tls) return Fail(QStringLiteral("--mqtt-cafile needs mqtts://"));
+        out.broker.caFile = parser.value(caFile);
+        if (!QFileInfo(out.broker.caFile).isReadable() || !QFileInfo(out.broker.caFile).isFile())
+            return Fail(QStringLiteral("--mqtt-cafile '%1' cannot be read").arg(out.broker.caFile));
+    }
+    request->publish = out;
     return std::nullopt;
 }
 

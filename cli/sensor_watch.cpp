@@ -71,7 +71,7 @@ double SensorWatch::RetryIn() const {
 
 void SensorWatch::open() {
     if (!running_) return;
-    state_ = WatchState::kConnecting;
+    setState(WatchState::kConnecting);
     if (status_.isEmpty()) status_ = QStringLiteral("opening the port");  // else the last try's, until news
     opening_ = true;
     const int opened = OpenSensorLine(portNumber_, device_.constData());
@@ -249,9 +249,9 @@ void SensorWatch::answered() {
             set_[protocol::kSetpoint] = last_.tVal;
             set_[protocol::kTolerance] = last_.tTol;
             if (state_ != WatchState::kLive) {
-                state_ = WatchState::kLive;
                 setStatus(QStringLiteral("Line Ok!"));
                 backOff_ = 0;
+                setState(WatchState::kLive);
             }
             if (frameTaken_) frameTaken_(*this, words);
             ask(Step::kRun);
@@ -280,7 +280,6 @@ QString SensorWatch::StepName() const {
 
 void SensorWatch::lose(const QString &why) {
     setStatus(why);
-    state_ = WatchState::kLost;
     pausing_ = false;
     if (portOpen_) {
         InstallComCallback(portNumber_, 0, 0, 0, nullptr, nullptr);
@@ -292,12 +291,20 @@ void SensorWatch::lose(const QString &why) {
     if (ended_) {
         running_ = false;
         timer_.stop();
+        setState(WatchState::kLost);
         ended_(*this);  // may delete this watch: nothing after it
         return;
     }
     backOff_ = backOff_ > 0 ? std::min(2 * backOff_, kLongestRetry) : kFirstRetry;
     retryAt_ = SteadyTimer() + backOff_;
     if (running_) schedule(retryAt_);
+    setState(WatchState::kLost);
+}
+
+void SensorWatch::setState(WatchState state) {
+    if (state == state_) return;
+    state_ = state;
+    if (stateChanged_) stateChanged_(*this);
 }
 
 void SensorWatch::setWakeCount() {

@@ -33,6 +33,8 @@ public:
     using Words = std::array<std::uint16_t, protocol::kDataWords>;
     // A run frame's data words as they came.
     using FrameTaken = std::function<void(SensorWatch &, const Words &)>;
+    // The state has changed (State() tells to what).
+    using StateChanged = std::function<void(SensorWatch &)>;
 
     // `device`: what the port number stands for, looked up once (a lookup
     // of the port table lists the system's serial devices, too slow for
@@ -46,6 +48,7 @@ public:
     // Each new status text, as it is set (the trace notes them).
     void OnStatus(std::function<void(const QString &)> shown) { statusShown_ = std::move(shown); }
 
+    void OnStateChanged(StateChanged stateChanged) { stateChanged_ = std::move(stateChanged); }
     void Start();
     // Closes the port; nothing more happens until Start.
     void Stop();
@@ -85,6 +88,7 @@ private:
     void setWakeCount();
     void setStatus(const QString &text);
     void schedule(double at);
+    void setState(WatchState state);
 
     QString name_, port_;
     int portNumber_;
@@ -92,6 +96,7 @@ private:
     FrameTaken frameTaken_;
     std::function<void(SensorWatch &)> ended_;
     std::function<void(const QString &)> statusShown_;
+    StateChanged stateChanged_;
     bool running_ = false;
     bool opening_ = false;  // the port is being opened (or failed to open)
     bool portOpen_ = false;

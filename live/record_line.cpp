@@ -23,6 +23,12 @@ static_assert(std::size(kColumns) == protocol::kRunFrameWords - 1, "every run-fr
 
 std::span<const RecordColumn> RecordValueColumns() { return kColumns; }
 
+std::uint32_t RecordColumnValue(protocol::RunFrameWord word, const std::uint16_t *words) {
+    if (word == protocol::kMicrometresLow || word == protocol::kMicrometresHigh)
+        return protocol::MicrometresOf(words[protocol::kMicrometresLow], words[protocol::kMicrometresHigh]);
+    return words[word];
+}
+
 std::string RecordHeader() {
     std::string header = "time,seconds [s]";
     for (const RecordColumn &column : kColumns) header = header + "," + column.title;
@@ -62,11 +68,8 @@ int FormatRecordLine(char *out, std::size_t size, std::chrono::steady_clock::tim
 
 int FormatRecordLine(char *out, std::size_t size, std::chrono::steady_clock::time_point start,
                      const std::uint16_t *words) {
-    return FormatLine(out, size, start, [words](protocol::RunFrameWord word) -> unsigned {
-        if (word == protocol::kMicrometresLow || word == protocol::kMicrometresHigh)
-            return protocol::MicrometresOf(words[protocol::kMicrometresLow], words[protocol::kMicrometresHigh]);
-        return words[word];
-    });
+    return FormatLine(out, size, start,
+                      [words](protocol::RunFrameWord word) -> unsigned { return RecordColumnValue(word, words); });
 }
 
 }  // namespace ravor

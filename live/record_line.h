@@ -25,6 +25,10 @@ std::span<const RecordColumn> RecordValueColumns();
 // The time and the seconds come first.
 constexpr std::size_t kRecordTimeColumns = 2;
 
+// A column's value in a run frame's data words as they came: the word, or
+// for either micrometre word the micrometre value of both.
+std::uint32_t RecordColumnValue(protocol::RunFrameWord word, const std::uint16_t *words);
+
 // The header line, "\n" included.
 std::string RecordHeader();
 

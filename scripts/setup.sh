@@ -6,8 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # ser2net: the tests and benchmarks of remote ports run the sensor behind it.
+# mosquitto, mosquitto-clients: the monitor's publishing is tested against the real broker.
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-svg-dev libqcustomplot-dev
-          libqcustomplot2.1-qt6 fonts-dejavu-core desktop-file-utils dpkg-dev ser2net)
+          libqcustomplot2.1-qt6 libmosquitto-dev fonts-dejavu-core desktop-file-utils dpkg-dev ser2net
+          mosquitto mosquitto-clients openssl)
 [ "${RAVOR_WITH_SCREENSHOT_TOOLS:-0}" = 1 ] && packages+=(xvfb xauth imagemagick xdotool)
 [ "${RAVOR_WITH_FUZZ_TOOLS:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
 [ "${RAVOR_WITH_LINT_TOOLS:-0}" = 1 ] && packages+=(lintian)
