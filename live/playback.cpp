@@ -29,6 +29,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 namespace ravor {
 
@@ -39,6 +40,10 @@ constexpr double kFallenBehind = 1.0;  // s late: go on from now
 // recording (a clock set forward, a recording appended hours later) plays
 // as this long.
 constexpr double kLongestGap = 5.0;
+// Lines read at most before the window gets its events again: a long run
+// of bad lines is read a turn at a time, and the status box names the
+// first bad line of each turn (the window counts them all).
+constexpr int kLinesPerTurn = 1000;
 
 // Everything that would talk to the sensor: dimmed while a recording plays,
 // then as it was before.
@@ -61,6 +66,7 @@ struct Playback {
     SingleShot timer;
 
     std::optional<RecordedFrame> next;  // read ahead
+    enum class Ahead { kFrame, kEnd, kMore } ahead = Ahead::kEnd;  // kMore: the turn ran out first
     std::uint64_t nextAt = 0;           // its frame number
     std::optional<RecordedFrame> shown;
     std::uint64_t shownAt = 0;
@@ -126,27 +132,30 @@ void ShowView(bool now) {
     UpdatePlayerWindow(View());
 }
 
-// The next frame that is one, each line on the way that is not named in
-// the status box and skipped.
+// Reads on to the next frame, skipping the lines that are none, for at
+// most a turn.
 void ReadAhead() {
     Playback &p = playback;
     p.next.reset();
     RecordedFrame frame;
     RecordingProblem problem;
-    for (;;) {
+    bool named = false;
+    for (int n = 0; n < kLinesPerTurn; ++n) {
         const std::uint64_t at = p.file.Position();
         switch (p.file.Read(&frame, &problem)) {
             case RecordingFile::Outcome::kFrame:
                 p.next = frame;
                 p.nextAt = at;
+                p.ahead = Playback::Ahead::kFrame;
                 return;
             case RecordingFile::Outcome::kBadLine:
                 ++p.badLines;
-                ShowStatusUtf8(problem.Text(p.name) + " (skipped)");
+                if (!std::exchange(named, true)) ShowStatusUtf8(problem.Text(p.name) + " (skipped)");
                 break;
-            case RecordingFile::Outcome::kEnd: return;
+            case RecordingFile::Outcome::kEnd: p.ahead = Playback::Ahead::kEnd; return;
         }
     }
+    p.ahead = Playback::Ahead::kMore;
 }
 
 // The frame into the live variables as a run frame comes, and on to the
@@ -160,19 +169,24 @@ void TakeFrame(const RecordedFrame &frame) {
 
 void Schedule();
 
-void ShowNext() {
+// Shows the frame read ahead and reads on; false when this turn found
+// none yet (the next turn goes on searching).
+bool ShowNext() {
     Playback &p = playback;
+    if (p.ahead == Playback::Ahead::kMore) ReadAhead();
+    if (p.ahead == Playback::Ahead::kMore) return false;
     if (!p.next) {
         if (!p.ended) ShowStatusUtf8("Recording " + p.name + " played to its end");
         p.ended = p.paused = true;
         p.timer.Cancel();
         ShowView(true);
-        return;
+        return true;
     }
     p.shown = p.next;
     p.shownAt = p.nextAt;
     TakeFrame(*p.shown);
     ReadAhead();
+    return true;
 }
 
 void Schedule() {
@@ -180,13 +194,12 @@ void Schedule() {
     if (p.paused) return;
     const double now = Timer();
     const double gap = p.next && p.shown ? std::clamp((p.next->seconds - p.shown->seconds) / p.speed, 0.0, kLongestGap)
-                                         : 0.0;
+                                         : 0.0;  // still searching: on at once
     p.due = (p.due < now - kFallenBehind ? now : p.due) + gap;
     // A whole number of milliseconds for any gap: clamped above.
     const int wait = static_cast<int>(std::lround(std::max(0.0, p.due - now) * 1000.0));
     p.timer.Start(wait, [] {
-        ShowNext();
-        ShowView(false);
+        if (ShowNext()) ShowView(false);
         Schedule();
     });
 }
@@ -197,40 +210,49 @@ void Play() {
     Schedule();
 }
 
+// The next frame at once, searching on turn by turn where bad lines take
+// more than one; then, unless paused, on at the pace.
+void ShowNextThenPlay() {
+    if (!ShowNext()) {
+        playback.timer.Start(0, ShowNextThenPlay);
+        return;
+    }
+    ShowView(true);
+    if (!playback.paused) Play();
+}
+
+// Playback from frame `position` on; the statistics count afresh, since
+// the frames counted no longer follow each other.
+void PlayFrom(std::uint64_t position) {
+    Playback &p = playback;
+    p.timer.Cancel();
+    p.ended = false;
+    p.file.Seek(position);
+    ResetLiveStatistics(StatisticsStart::kPlayback);
+    ReadAhead();
+    ShowNextThenPlay();
+}
+
 void Pause(bool paused) {
     Playback &p = playback;
     if (!p.on || paused == p.paused) return;
     p.paused = paused;
     p.timer.Cancel();
-    if (!paused && p.ended) {  // once more from the start
-        p.ended = false;
-        p.file.Seek(0);
-        ResetLiveStatistics(StatisticsStart::kPlayback);
-        ReadAhead();
-        ShowNext();
+    if (!paused && p.ended) {
+        PlayFrom(0);  // once more from the start
+        return;
     }
     if (!paused) Play();
     ShowView(true);
 }
 
 void Step() {
-    Playback &p = playback;
-    p.paused = true;
-    p.timer.Cancel();
-    ShowNext();
-    ShowView(true);
+    playback.paused = true;
+    playback.timer.Cancel();
+    ShowNextThenPlay();
 }
 
-void Seek(int position) {
-    Playback &p = playback;
-    p.file.Seek(static_cast<std::uint64_t>(std::max(0, position)));
-    p.ended = false;
-    ResetLiveStatistics(StatisticsStart::kPlayback);  // the frames counted no longer follow each other
-    ReadAhead();
-    ShowNext();
-    if (!p.paused) Play();
-    ShowView(true);
-}
+void Seek(int position) { PlayFrom(static_cast<std::uint64_t>(std::max(0, position))); }
 
 void SetSpeed(int speed) {
     playback.speed = speed;
@@ -287,14 +309,10 @@ bool PlayRecording(const std::string &path) {
     p.title = PanelTitle(pHandle);
     SetPanelTitle(pHandle, p.title + " — recording " + name);
     ShowStatusUtf8("Playing recording " + name);
-    ResetLiveStatistics(StatisticsStart::kPlayback);
 
     ShowPlayerWindow(pHandle, View(),
                      {.pause = Pause, .speed = SetSpeed, .step = Step, .seek = Seek, .stop = StopPlayback});
-    ReadAhead();
-    ShowNext();  // the first frame at once
-    Play();
-    ShowView(true);
+    PlayFrom(0);
     return true;
 }
 

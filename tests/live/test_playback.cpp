@@ -230,6 +230,9 @@ private slots:
         tooLarge.replace(",501,", ",70000,");  // Mvalue past its word
         QTest::newRow("out of range") << header + Line(0, 0) + tooLarge + Line(2, 20)
                                       << "line 3: Mvalue [pixel] is \"70000\", more than it holds" << QList<int>{0, 2};
+        QTest::newRow("bad lines for more than a turn")
+            << header + Line(0, 0) + QByteArray("garbage\n").repeated(2500) + Line(1, 10) << "line 3: the line is cut"
+            << QList<int>{0, 1};
         QTest::newRow("binary line") << header + QByteArray(600, '\xff') + "\n" + Line(1, 10)
                                      << "line 2: the line is longer" << QList<int>{1};
     }
@@ -247,6 +250,8 @@ private slots:
         for (const QString &text : texts.texts) found = found || text.contains("bad.csv: " + named);
         QVERIFY2(found, qPrintable(texts.texts.join(" | ")));
         if (played) {
+            // A run of bad lines is read a turn at a time, between events.
+            QTRY_COMPARE(Readout(PANEL_NUMLedge), Values(drawn.last())[0]);
             CheckShows(drawn.last());
             QCOMPARE(LiveStatistics().Frames(), std::uint64_t(drawn.size()));  // the bad line not counted
             Control("Step forward")->click();
