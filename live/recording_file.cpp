@@ -13,7 +13,8 @@ namespace {
 constexpr std::size_t kScanBlock = 64 * 1024;
 }  // namespace
 
-RecordingFile::RecordingFile(std::size_t mostIndexEntries) : mostEntries_(mostIndexEntries < 2 ? 2 : mostIndexEntries) {}
+RecordingFile::RecordingFile(std::size_t mostIndexEntries)
+    : mostEntries_(mostIndexEntries < 2 ? 2 : mostIndexEntries) {}
 
 std::optional<RecordingProblem> RecordingFile::Open(const std::string &path) {
     std::FILE *file = std::fopen(path.c_str(), "rbe");

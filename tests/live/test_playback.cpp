@@ -81,7 +81,8 @@ QWidget *Player() { return PlayerWindow(); }
 QAbstractButton *Control(const QString &accessibleName) {
     if (!Player()) return nullptr;
     for (QAbstractButton *w : Player()->findChildren<QAbstractButton *>())
-        if (w->accessibleName() == accessibleName || (w->accessibleName().isEmpty() && w->text().remove('&') == accessibleName))
+        if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
+            face && face->text(QAccessible::Name) == accessibleName)
             return w;
     return nullptr;
 }
