@@ -65,6 +65,9 @@ void RefreshShiftedPositions();
 // "Line Ok!" once the first request is out. The line is quiet and flushed
 // when it returns.
 ExchangeOutcome RunFrames(const std::function<void()> &frameTaken, ShowText show);
+// The run frame in the live variables counted in the statistics and drawn
+// on the bar graph and the strip chart: the run loop's and a playback's.
+void ShowRunFrame();
 // Run loop: RunFrames drawn on the bar graph and the strip chart.
 void PushRUN();
 // True while a live loop runs, also in the moment between Stop and the loop
@@ -78,9 +81,9 @@ public:
     LiveLoopScope(const LiveLoopScope &) = delete;
     LiveLoopScope &operator=(const LiveLoopScope &) = delete;
 };
-// One live loop at a time, and none while a request waits for its answer
+// One live loop at a time, none while a request waits for its answer
 // (Stop may have undimmed Run and Video before a loop has ended, so the
-// flag alone does not tell).
+// flag alone does not tell), and none while a recording plays.
 bool LiveLoopMayStart();
 // A live loop's start: its view shown, the other hidden, the locked
 // controls dimmed, and the parameter target RAM.

@@ -10,7 +10,7 @@
 namespace ravor {
 
 // What the frames counted follow.
-enum class StatisticsStart { kProgramStart, kRun, kVideo, kReset };
+enum class StatisticsStart { kProgramStart, kRun, kVideo, kReset, kPlayback };
 
 const RunStatistics &LiveStatistics();
 StatisticsStart LiveStatisticsStart();

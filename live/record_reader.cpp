@@ -57,6 +57,15 @@ RunFrameValues RecordedFrame::StatisticsValues() const {
     return v;
 }
 
+std::array<std::uint16_t, protocol::kRunFrameWords> RecordedFrame::SentWords() const {
+    std::array<std::uint16_t, protocol::kRunFrameWords> sent{};
+    // Each value was checked against its word's width when read.
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<std::uint16_t>(words[i]);
+    sent[protocol::kMicrometresLow] = static_cast<std::uint16_t>(words[protocol::kMicrometresLow] & 0xFFFFu);
+    sent[protocol::kMicrometresHigh] = static_cast<std::uint16_t>(words[protocol::kMicrometresHigh] >> 16);
+    return sent;
+}
+
 std::optional<RecordedFrame> ParseRecordLine(std::string_view line, std::string *why) {
     const auto columns = RecordValueColumns();
     const std::size_t expected = kRecordTimeColumns + columns.size();
@@ -118,12 +127,31 @@ std::string RecordingProblem::Text(const std::string &path) const {
     return line == 0 ? path + ": " + why : path + ": line " + std::to_string(line) + ": " + why;
 }
 
+bool TakeLineEnd(std::string_view *line) {
+    const bool ended = !line->empty() && line->back() == '\n';
+    if (ended) line->remove_suffix(1);
+    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+    return ended;
+}
+
+std::string RecordHeaderProblem(std::string_view line) {
+    std::string header = RecordHeader();
+    header.pop_back();  // its "\n"
+    return line == header ? std::string() : "the header is not a recording's (" + header + ")";
+}
+
+std::optional<RecordedFrame> ParseReadLine(std::string_view line, std::string *why) {
+    if (!TakeLineEnd(&line)) {
+        *why = "the line is cut: it has no line end";
+        return std::nullopt;
+    }
+    return ParseRecordLine(line, why);
+}
+
 std::optional<RecordingProblem> ReadRecording(const std::string &path,
                                               const std::function<void(const RecordedFrame &)> &frame) {
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
     if (!file) return RecordingProblem{0, ErrorText(errno)};
-    std::string header = RecordHeader();
-    header.pop_back();  // its "\n"
 
     LineBuffer buffer;
     std::uint64_t number = 0;
@@ -138,16 +166,14 @@ std::optional<RecordingProblem> ReadRecording(const std::string &path,
         }
         ++number;
         std::string_view line(buffer.data, static_cast<std::size_t>(read));
-        const bool ended = !line.empty() && line.back() == '\n';
-        if (ended) line.remove_suffix(1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // a copy that went through Windows
         if (number == 1) {
-            if (line != header) return RecordingProblem{1, "the header is not a recording's (" + header + ")"};
+            TakeLineEnd(&line);
+            if (std::string why = RecordHeaderProblem(line); !why.empty()) return RecordingProblem{1, why};
             continue;
         }
         std::string why;
-        const std::optional<RecordedFrame> parsed = ended ? ParseRecordLine(line, &why) : std::nullopt;
-        if (!parsed) return RecordingProblem{number, ended ? why : "the line is cut: it has no line end"};
+        const std::optional<RecordedFrame> parsed = ParseReadLine(line, &why);
+        if (!parsed) return RecordingProblem{number, why};
         frame(*parsed);
     }
 }

@@ -21,11 +21,24 @@ struct RecordedFrame {
     std::array<std::uint32_t, protocol::kRunFrameWords> words{};
 
     RunFrameValues StatisticsValues() const;
+    // The run frame's data words as the sensor sent them: the micrometre
+    // value split into its low and high halves again.
+    std::array<std::uint16_t, protocol::kRunFrameWords> SentWords() const;
 };
 
 // One line after the header, without its line end. Returns nothing, with
 // why in *why, when it is not a line of a recording.
 std::optional<RecordedFrame> ParseRecordLine(std::string_view line, std::string *why);
+
+// Takes a line's "\n" off, and a "\r" before it (a copy that went through
+// Windows). False when it had no "\n": the file ended inside the line.
+bool TakeLineEnd(std::string_view *line);
+// Why a file's first line (its line end taken off) is not a recording's
+// header; "" when it is.
+std::string RecordHeaderProblem(std::string_view line);
+// Why a line after the header, as read, is not a recording's; nothing
+// when it is.
+std::optional<RecordedFrame> ParseReadLine(std::string_view line, std::string *why);
 
 // Where a file stopped being a recording: the line (1 is the header; 0 when
 // the file could not be read at all) and why.

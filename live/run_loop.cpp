@@ -3,6 +3,7 @@
 #include "link/com232.h"
 #include "live/gui.h"
 #include "live/live_statistics.h"
+#include "live/playback.h"
 #include "live/record.h"
 #include "panels/target.h"
 #include "platform/rs232.h"
@@ -34,7 +35,7 @@ bool LiveLoopRunning() { return liveLoops > 0; }
 LiveLoopScope::LiveLoopScope() { ++liveLoops; }
 LiveLoopScope::~LiveLoopScope() { --liveLoops; }
 
-bool LiveLoopMayStart() { return stop_flag == 1 && !LiveLoopRunning() && !ExchangeWaiting(); }
+bool LiveLoopMayStart() { return stop_flag == 1 && !LiveLoopRunning() && !ExchangeWaiting() && !PlaybackActive(); }
 
 void ShowLiveView(int shown, int hidden) {
     SetCtrlAttribute(pHandle, hidden, ATTR_VISIBLE, 0);
@@ -82,17 +83,17 @@ ExchangeOutcome RunFrames(const std::function<void()> &frameTaken, ShowText show
     return end;
 }
 
+void ShowRunFrame() {
+    CountRunFrame();
+    PlotVIDEOBarGraph();
+    PlotRAWGraph();
+}
+
 void PushRUN() {
     const LiveLoopScope scope;
     ShowLiveView(PANEL_STRIPCHART, PANEL_VIDEOGRAPH);
     ResetLiveStatistics(StatisticsStart::kRun);
-    RunFrames(
-        [] {
-            CountRunFrame();
-            PlotVIDEOBarGraph();
-            PlotRAWGraph();
-        },
-        ShowStatusText);
+    RunFrames(ShowRunFrame, ShowStatusText);
     DimLockedControls(0);
 }
 
@@ -106,6 +107,7 @@ int CC_BTNStop(int, int, int event, void *, int, int) {
     if (event != EVENT_LEFT_CLICK) return 0;
     stop_flag = 1;
     DimLockedControls(0);
+    StopPlayback();  // then the controls as they were before it
     return 0;
 }
 

@@ -31,6 +31,7 @@ std::string Caption(const RunStatistics &s) {
         case StatisticsStart::kRun: since = "since Run started"; break;
         case StatisticsStart::kVideo: since = "since Video started"; break;
         case StatisticsStart::kReset: since = "since the statistics were reset"; break;
+        case StatisticsStart::kPlayback: since = "of the recording played, since it started or was moved"; break;
     }
     return std::to_string(n) + (n == 1 ? " frame " : " frames ") + since;
 }

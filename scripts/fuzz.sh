@@ -16,7 +16,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DRAVOR_FUZZ=ON -DCMAKE_BUILD_TYPE
 cmake --build build-fuzz -j"$(nproc)"
 
 # Longest input per harness: a little beyond what its decoder looks at.
-harnesses=(fuzz_answer_frame fuzz_firmware fuzz_video_blocks fuzz_parameter_file fuzz_panel_file fuzz_telnet_decoder)
+harnesses=(fuzz_answer_frame fuzz_firmware fuzz_video_blocks fuzz_parameter_file fuzz_panel_file fuzz_telnet_decoder fuzz_recording_file)
 declare -A max_len=(
   [fuzz_answer_frame]=2048    # more than the 1024 bytes one peek sees
   [fuzz_firmware]=160         # board, 72-byte answer, target size, format
@@ -24,6 +24,7 @@ declare -A max_len=(
   [fuzz_parameter_file]=4096
   [fuzz_panel_file]=20000     # the shipped panel file is about 15 KB
   [fuzz_telnet_decoder]=600   # several subnegotiations past the 64 bytes one keeps
+  [fuzz_recording_file]=4096  # the header and a few dozen lines, some past the 256-byte line
 )
 
 work=$(mktemp -d)

@@ -2,6 +2,7 @@
 #include "link/request_exchange.h"
 #include "link/serial_link.h"
 #include "live/gui.h"
+#include "live/playback.h"
 #include "live/record.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
@@ -15,6 +16,7 @@ int CC_PANEL(int, int event, void *, int, int) {
         CloseCom(com);
         LineChanged();  // a loop still waiting for an answer on it stops waiting
         EndRecording();
+        StopPlayback();
         QuitUserInterface(0);
     }
     return 0;

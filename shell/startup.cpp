@@ -2,6 +2,7 @@
 #include "link/com232.h"
 #include "live/graph_export.h"
 #include "live/gui.h"
+#include "live/playback.h"
 #include "live/statistics_window.h"
 #include "panels/status_history.h"
 #include "parameters/parameters.h"
@@ -55,6 +56,7 @@ int WinMain(int argc, char **argv) {
     GetProjectDir(proj_dir, sizeof proj_dir);
     InstallGraphExport();
     OfferStatistics();  // adds to the graphs' menus
+    OfferPlayback();
     OfferStatusHistory();
     InitVars();
     if (options.port > 0) {
