@@ -5,6 +5,7 @@
 // refuses before opening anything.
 #include "link/protocol.h"
 #include "live/record_line.h"
+#include "support/ser2net_process.h"
 #include "support/sim_process.h"
 
 #include <QDate>
@@ -132,6 +133,39 @@ private slots:
             QVERIFY(lines.size() - 1 >= sensors[name].lastFrames());
         }
         QVERIFY(!QFileInfo::exists(QDir(csv).filePath("mute-" + today + ".csv")));
+    }
+
+    // On a terminal (a pseudo-terminal by script(1)) the table is redrawn in
+    // place: a sensor behind a serial device server, named HOST-PORT, live.
+    void tableOnATerminalThroughADeviceServer() {
+        if (Ser2netProcess::program().isEmpty()) QSKIP(qPrintable(Ser2netProcess::missingText()));
+        SimProcess sensor;
+        QVERIFY(!sensor.start({"--eeprom", dir.filePath("served.dat")}).isEmpty());
+        Ser2netProcess server;
+        const QString started = server.start(sensor.path(), Ser2netProcess::Accepter::kRfc2217);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        const QString url = server.url();
+        const QString name = url.mid(url.indexOf("://") + 3).replace(':', '-');
+
+        QProcess terminal;
+        terminal.setProcessEnvironment(Environment(dir.path()));
+        terminal.start("script", {"-qfec", QString("'%1' monitor --port %2 --interval 0.3").arg(Program(), url), "/dev/null"});
+        QVERIFY(terminal.waitForStarted(5000));
+        QByteArray shown;
+        QElapsedTimer clock;
+        clock.start();
+        auto liveRows = [&] { return shown.count(QByteArray("\x1b[2K") + name.toUtf8()) ; };
+        while (clock.elapsed() < 30000 && !(shown.contains("live") && liveRows() >= 3)) {
+            terminal.waitForReadyRead(300);
+            shown += terminal.readAllStandardOutput();
+        }
+        terminal.terminate();  // the terminal goes: the monitor with it
+        terminal.waitForFinished(5000);
+        QVERIFY2(shown.contains("sensor") && shown.contains("frames/s") && shown.contains("status"), shown.constData());
+        QVERIFY2(liveRows() >= 3 && shown.contains("live"), shown.constData());
+        // Each report after the first goes back up over the one before (header and one row).
+        QVERIFY2(shown.contains("\x1b[2A"), shown.constData());
+        QVERIFY(shown.contains("Line Ok!"));
     }
 
     // Refused before anything is opened: exit 2 and one line.
