@@ -10,6 +10,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 namespace ravor::cli {
 
 namespace {
@@ -52,11 +57,30 @@ QByteArray StatsPayload(const SensorWatch &watch) {
 }
 
 QByteArray FramePayload(const SensorWatch::Words &words) {
-    QJsonObject object{{QStringLiteral("time"), PayloadTime()}};
+    // Written out by hand: one a frame for every sensor, where a JSON
+    // document and a formatted date cost more than the frame's exchange.
+    // The keys are the columns' names without their units.
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> names;
+        for (const RecordColumn &column : RecordValueColumns()) {
+            const std::string title = column.title;
+            names.push_back(title.substr(0, title.find(' ')));
+        }
+        return names;
+    }();
+    char text[512];  // the longest is about 350 bytes
+    std::size_t length = 0;
+    const auto room = [&] { return length < sizeof text ? sizeof text - length : 0; };
+    const auto grew = [&](int n) { length = n > 0 ? std::min(sizeof text, length + std::size_t(n)) : length; };
+    grew(std::snprintf(text, room(), "{\"time\":\""));
+    grew(FormatWallTime(text + length, room()));
+    std::size_t i = 0;
+    grew(std::snprintf(text + length, room(), "\""));
     for (const RecordColumn &column : RecordValueColumns())
-        object.insert(QString::fromUtf8(column.title).section(QLatin1Char(' '), 0, 0),
-                      static_cast<qint64>(RecordColumnValue(column.word, words.data())));
-    return Compact(object);
+        grew(std::snprintf(text + length, room(), ",\"%s\":%u", keys[i++].c_str(),
+                           unsigned(RecordColumnValue(column.word, words.data()))));
+    grew(std::snprintf(text + length, room(), "}"));
+    return QByteArray(text, qsizetype(std::min(length, sizeof text - 1)));
 }
 
 }  // namespace ravor::cli

@@ -35,9 +35,7 @@ std::string RecordHeader() {
     return header + "\n";
 }
 
-namespace {
-template <typename ValueOf>
-int FormatLine(char *out, std::size_t size, std::chrono::steady_clock::time_point start, ValueOf valueOf) {
+int FormatWallTime(char *out, std::size_t size) {
     timespec wall{};
     clock_gettime(CLOCK_REALTIME, &wall);
     std::tm local{};
@@ -46,9 +44,19 @@ int FormatLine(char *out, std::size_t size, std::chrono::steady_clock::time_poin
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
     const long offset = local.tm_gmtoff;
     const long minutes = (offset < 0 ? -offset : offset) / 60;
+    return std::snprintf(out, size, "%s.%03ld%c%02ld:%02ld", date, wall.tv_nsec / 1000000, offset < 0 ? '-' : '+',
+                         minutes / 60, minutes % 60);
+}
+
+namespace {
+template <typename ValueOf>
+int FormatLine(char *out, std::size_t size, std::chrono::steady_clock::time_point start, ValueOf valueOf) {
+    int length = FormatWallTime(out, size);
+    if (length < 0 || static_cast<std::size_t>(length) >= size) return length;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    int length = std::snprintf(out, size, "%s.%03ld%c%02ld:%02ld,%.3f", date, wall.tv_nsec / 1000000,
-                               offset < 0 ? '-' : '+', minutes / 60, minutes % 60, seconds);
+    const int since = std::snprintf(out + length, size - static_cast<std::size_t>(length), ",%.3f", seconds);
+    if (since < 0) return since;
+    length += since;
     for (const RecordColumn &column : kColumns) {
         if (length < 0 || static_cast<std::size_t>(length) >= size) return length;
         const int n = std::snprintf(out + length, size - static_cast<std::size_t>(length), ",%u",

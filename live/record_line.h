@@ -29,6 +29,10 @@ constexpr std::size_t kRecordTimeColumns = 2;
 // for either micrometre word the micrometre value of both.
 std::uint32_t RecordColumnValue(protocol::RunFrameWord word, const std::uint16_t *words);
 
+// The wall-clock time as a recording's lines carry it (ISO 8601, local,
+// with milliseconds and offset) into out; the length, as snprintf gives it.
+int FormatWallTime(char *out, std::size_t size);
+
 // The header line, "\n" included.
 std::string RecordHeader();
 
