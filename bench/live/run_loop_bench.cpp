@@ -9,6 +9,7 @@
 #include "link/frame_codec.h"
 #include "link/trace_names.h"
 #include "live/gui.h"
+#include "live/statistics_window.h"
 #include "live/record.h"
 #include "platform/file_select.h"
 #include "platform/graph_view.h"
@@ -412,7 +413,7 @@ void BenchRedraw() {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Arguments: seconds per run (default 10), then which parts to run:
-    // paced, unpaced, stray, video100, video400, wire, record, trace, redraw
+    // paced, unpaced, stray, video100, video400, wire, stats, record, trace, redraw
     // (default all).
     double seconds = 10.0;
     if (argc > 1) seconds = std::max(1.0, std::atof(argv[1]));
@@ -481,6 +482,20 @@ int main(int argc, char **argv) {
                     s.median, s.p99, s.max, s.n);
     }
 
+    if (wanted("stats")) {
+        // The paced run loop with the Statistics window open beside it.
+        QProcess sim;
+        const QString device = StartSim(sim, {});
+        if (!device.isEmpty() && OpenPortAt(device)) {
+            ShowStatisticsWindow();
+            QCoreApplication::processEvents();
+            const LoopFigures f = RunLoopFor(seconds);
+            PrintLoop("Simulated sensor, paced at 19200 baud, the Statistics window open:", f);
+            CloseCom(com);
+            std::printf("\n");
+        }
+        StopSim(sim);
+    }
     if (wanted("record")) BenchRecord(seconds);
     if (wanted("trace")) BenchTrace(seconds);
     if (wanted("redraw")) BenchRedraw();
