@@ -34,8 +34,10 @@ public:
         setSelectionMode(QAbstractItemView::SingleSelection);
         setTabKeyNavigation(false);  // Tab goes on to the next control; arrows move between cells
         setWordWrap(false);
-        horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        // Sized once a refresh (Show), not by the headers at every cell that
+        // changes: there each change measured every row and column again.
+        horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         horizontalHeader()->setStretchLastSection(true);
         setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     }
@@ -43,10 +45,12 @@ public:
     void Show(const FigureTable &table) {
         const int rows = static_cast<int>(table.rows.size());
         const int columns = std::max<int>(0, static_cast<int>(table.columns.size()) - 1);
-        if (rowCount() != rows || columnCount() != columns) {
+        const bool reshaped = rowCount() != rows || columnCount() != columns;
+        if (reshaped) {
             setRowCount(rows);
             setColumnCount(columns);
         }
+        bool changed = reshaped;
         setAccessibleName(Text(table.title));
         QStringList columnTitles, rowTitles;
         for (int c = 0; c < columns; ++c) columnTitles << Text(table.columns[static_cast<std::size_t>(c) + 1]);
@@ -63,10 +67,14 @@ public:
                 if (cell->data(Qt::AccessibleTextRole).toString() == spoken) continue;  // no change to announce
                 cell->setText(value);
                 cell->setData(Qt::AccessibleTextRole, spoken);
+                changed = true;
             }
         }
+        if (!changed) return;
         setHorizontalHeaderLabels(columnTitles);
         setVerticalHeaderLabels(rowTitles);
+        if (reshaped) resizeRowsToContents();
+        resizeColumnsToContents();
         if (!currentItem() && rows > 0 && columns > 0) setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
     }
 
@@ -208,12 +216,21 @@ private:
         }
         bars_->setWidth(h.width);
         bars_->setData(keys, values, true);
-        for (QCPAbstractItem *item : marks_) plot_->removeItem(item);
-        marks_.clear();
+        // The marks (setpoint, limits) are made anew only when they moved.
+        const auto same = [](const HistogramMark &a, const HistogramMark &b) {
+            return a.x == b.x && a.name == b.name && a.color == b.color;
+        };
+        const bool marksMoved = !std::equal(h.marks.begin(), h.marks.end(), shownMarks_.begin(), shownMarks_.end(), same);
+        if (marksMoved) {
+            for (QCPAbstractItem *item : marks_) plot_->removeItem(item);
+            marks_.clear();
+            shownMarks_ = h.marks;
+        }
         double left = h.first, right = h.first + h.width * static_cast<double>(h.counts.size());
         for (const HistogramMark &mark : h.marks) {
             left = std::min(left, mark.x);
             right = std::max(right, mark.x);
+            if (!marksMoved) continue;
             const QColor color = Rgb(mark.color);
             auto *line = new QCPItemStraightLine(plot_);
             line->point1->setCoords(mark.x, 0);
@@ -243,6 +260,7 @@ private:
     QCustomPlot *plot_;
     QCPBars *bars_ = nullptr;
     QList<QCPAbstractItem *> marks_;
+    std::vector<HistogramMark> shownMarks_;
     std::vector<QWidget *> buttons_;
     QTimer timer_;
     std::uint64_t generation_ = 0;
