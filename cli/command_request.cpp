@@ -98,13 +98,17 @@ bool IsCommandWord(const char *word) {
     return false;
 }
 
-QString OutputFileFor(const QString &pattern, const QString &portName) {
-    QString name = portName;
-    for (QChar &c : name)
+QString FileSafeName(const QString &name) {
+    QString safe = name;
+    for (QChar &c : safe)
         if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-'))
             c = QLatin1Char('_');
+    return safe;
+}
+
+QString OutputFileFor(const QString &pattern, const QString &portName) {
     QString file = pattern;
-    return file.replace(QLatin1String("%p"), name);
+    return file.replace(QLatin1String("%p"), FileSafeName(portName));
 }
 
 std::optional<int> ReadCommandRequest(int argc, const char *const *argv, CommandRequest *request) {

@@ -52,4 +52,7 @@ std::optional<int> ReadCommandRequest(int argc, const char *const *argv, Command
 // path stays one file name).
 QString OutputFileFor(const QString &pattern, const QString &portName);
 
+// A name with every character but ASCII letters, digits, '.' and '-' made '_'.
+QString FileSafeName(const QString &name);
+
 }  // namespace ravor::cli

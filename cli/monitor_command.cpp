@@ -67,17 +67,12 @@ int RunMonitor(int argc, char **argv) {
         if (const auto publisher = publishers.find(&watch); publisher != publishers.end())
             publisher->second->FrameTaken(words);
     };
-    const std::vector<PortEntry> portTable = PortTable();
-    auto deviceOf = [&portTable](int number) {
-        for (const PortEntry &entry : portTable)
-            if (entry.number == number) return entry.device;
-        return QString();
-    };
+    const std::vector<QString> devices = PortDevices(numbers);
     std::vector<std::unique_ptr<SensorWatch>> watches;
     for (int i = 0; i < request.ports.size(); ++i) {
         const int number = numbers[std::size_t(i)];
         watches.push_back(std::make_unique<SensorWatch>(request.names[i], request.ports[i], number,
-                                                        deviceOf(number), frameTaken));
+                                                        devices[std::size_t(i)], frameTaken));
         SensorWatch &watch = *watches.back();
         if (!request.csvDir.isEmpty())
             recordings[&watch] = std::make_unique<DailyRecording>(request.csvDir.toStdString(),

@@ -1,5 +1,6 @@
 #include "cli/monitor_request.h"
 
+#include "cli/command_request.h"
 #include "cli/exit_codes.h"
 #include "platform/port_name.h"
 #include "program_info.h"
@@ -37,11 +38,7 @@ bool CanWriteIn(const QString &dir) {
 }  // namespace
 
 QString SafeSensorName(const QString &name) {
-    QString safe = name;
-    for (QChar &c : safe)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-') &&
-            c != QLatin1Char('_'))
-            c = QLatin1Char('_');
+    QString safe = FileSafeName(name);
     // "." and ".." would name a folder, not a file.
     if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String("..")) safe.replace(QLatin1Char('.'), QLatin1Char('_'));
     return safe.isEmpty() ? QStringLiteral("_") : safe;

@@ -119,14 +119,11 @@ int RunCommand(int argc, char **argv) {
     bool interrupted = false;
     if (request.command == Command::kRecord) {
         // Recorded all at once; each port's result as it would be alone.
-        const std::vector<PortEntry> table = PortTable();
+        std::vector<int> numbers;
+        for (const NamedPort &port : ports) numbers.push_back(port.number);
+        const std::vector<QString> devices = PortDevices(numbers);
         std::vector<RecordedPort> recorded;
-        for (const NamedPort &port : ports) {
-            QString device;
-            for (const PortEntry &entry : table)
-                if (entry.number == port.number) device = entry.device;
-            recorded.push_back({port.name, port.number, device});
-        }
+        for (std::size_t i = 0; i < ports.size(); ++i) recorded.push_back({ports[i].name, ports[i].number, devices[i]});
         const std::vector<PortOutcome> outcomes = RecordAtOnce(request, recorded);
         for (std::size_t i = 0; i < ports.size(); ++i) {
             Report(request, ports[i], outcomes[i], lines);

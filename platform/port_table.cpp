@@ -78,6 +78,16 @@ QString PortDevice(int number) {
     return {};
 }
 
+std::vector<QString> PortDevices(const std::vector<int> &numbers) {
+    const std::vector<PortEntry> table = PortTable();
+    std::vector<QString> devices;
+    for (int number : numbers) {
+        const auto entry = std::find_if(table.begin(), table.end(), [number](const PortEntry &p) { return p.number == number; });
+        devices.push_back(entry != table.end() ? entry->device : QString());
+    }
+    return devices;
+}
+
 int PortNumberForName(const QString &name, QString *why) {
     auto none = [why](const QString &reason) {
         if (why) *why = reason;

@@ -22,6 +22,9 @@ std::vector<PortEntry> PortTable();
 
 // The device of port n; empty when the table has no such port.
 QString PortDevice(int number);
+// The devices of many ports from one reading of the table (which lists the
+// system's serial devices each time it is read).
+std::vector<QString> PortDevices(const std::vector<int> &numbers);
 
 // The port number of a port named by the user (a number as the selector numbers
 // them, a device path, or a remote port URL): a table entry with that name, or a
