@@ -306,8 +306,42 @@ private slots:
     void matrix() {
         QFETCH(int, row);
         QFETCH(int, exchange);
-        const FaultRow &fault = kRows[row];
         const auto e = Exchange(exchange);
+        // Which of an answer and its time-out came first, and whether the
+        // line was quiet long enough, rest on margins down to the 0.1 s of
+        // quiet that ends a stray answer. A cell in which the machine held
+        // the window for half that cannot be judged: it runs again on a
+        // newly started sensor, and is skipped only if the machine held
+        // every try.
+        constexpr qint64 kJudgeableHold = 50;
+        constexpr int kTries = 4;
+        for (int attempt = 1;; ++attempt) {
+            CellResult result;
+            runCell(row, e, result);
+            if (QTest::currentTestFailed() || result.faults.isEmpty()) return;
+            const QString report = result.faults.join("\n   ") + "\n   texts: " + result.texts.join(" | ");
+            if (result.longestHold < kJudgeableHold) QFAIL(qPrintable(report));
+            if (attempt == kTries)
+                QSKIP(qPrintable(QString("the machine held the window %1 ms or more in each of %2 tries; the last:\n   %3")
+                                     .arg(kJudgeableHold)
+                                     .arg(kTries)
+                                     .arg(report)));
+            qWarning("run again, the machine held the window for %lld ms: %s", result.longestHold, qPrintable(report));
+            simRow = -1;
+        }
+    }
+
+private:
+    struct CellResult {
+        QStringList faults;
+        QStringList texts;
+        qint64 longestHold = 0;
+    };
+
+    // Runs one cell and notes what it found at fault; a failed step of
+    // setting it up fails the test itself.
+    void runCell(int row, Exchange e, CellResult &result) {
+        const FaultRow &fault = kRows[row];
         if (row != simRow) QVERIFY2(startRow(row), "the simulated sensor did not start");
         QVERIFY2(portReady(fault), "the device did not come back");
         const LoopGuard safety;
@@ -357,10 +391,9 @@ private slots:
                           .arg(stall.machineShare());
         if (!idle) faults << "a loop or a request is still under way";
         checkVariables(e, before, after, drawn, exchanges, faults);
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n   ") + "\n   texts: " + shown.texts.join(" | ")));
+        result = {faults, shown.texts, stall.longestHold()};
     }
 
-private:
     // Starts the row's simulated sensor as port 1, its EEPROM and RAM
     // holding sets of their own.
     bool startRow(int row) {
