@@ -17,9 +17,13 @@ PolledAnswers::~PolledAnswers() {
 }
 
 int WritePolledRequest(int command, const unsigned short *words) {
+    const unsigned port = PortChanges();
     // Nothing marks where a block or the firmware text begins: bytes of an
     // earlier answer would be taken as its first ones.
     DropStrayAnswer();
+    // The port changed while that answer settled (events run in there): the
+    // request was meant for the sensor on the old one.
+    if (PortChanges() != port) return kPolledRequestSuperseded;
     FlushQueues();
     DropTrailingBytes();
     const int written = WriteFrameOf(command, words);
@@ -55,7 +59,13 @@ PolledOutcome AwaitPolledAnswer(const PolledWait &wait) {
 
 PolledOutcome PolledRead(int command, const unsigned short *words, const PolledWait &wait,
                          const PolledProgress &progress) {
-    WritePolledRequest(command, words);
+    if (WritePolledRequest(command, words) == kPolledRequestSuperseded) {
+        PolledOutcome outcome;
+        outcome.expected = wait.bytes;
+        outcome.superseded = true;
+        nBytesR = 0;  // nothing read: an earlier answer's count must not pass for this one's
+        return outcome;
+    }
     Show(progress.show, progress.text);
     const PolledOutcome outcome = AwaitPolledAnswer(wait);
     // Another port now: nothing of this answer can come on it, and a read

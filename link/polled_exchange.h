@@ -37,7 +37,10 @@ struct PolledOutcome {
 // Lets output still leaving go out, lets a stray answer settle, drops bytes
 // still trailing the last answer, flushes the queues and writes the request
 // for `command` with the given data words (pp for the firmware text, the
-// block request's own for the video blocks). Returns nBytesW.
+// block request's own for the video blocks). Returns nBytesW, or
+// kPolledRequestSuperseded, nothing written, when the port changed while the
+// stray answer settled.
+constexpr int kPolledRequestSuperseded = -1000;
 int WritePolledRequest(int command, const unsigned short *words);
 
 // Notes tstart and polls the input queue until `bytes` wait or the time

@@ -3,6 +3,7 @@
 // port selector, the main panel's close and the edge-limit boxes.
 #include "link/com232.h"
 #include "link/frame_codec.h"
+#include "link/stray_bytes.h"
 #include "live/gui.h"
 #include "panels/target.h"
 #include "platform/graph_view.h"
@@ -512,6 +513,11 @@ private slots:
         QTest::newRow("port change during the 256-sample block")
             << false << QStringList{"--board", "400"} << Block(11);
         QTest::newRow("port change during the run frame") << false << QStringList{"--board", "400"} << QString("8");
+        // The block before timed out: the next one's request waits for its
+        // answer to settle first, pumping events, and is meant for the old
+        // port's sensor.
+        QTest::newRow("port change while a timed-out block settles")
+            << false << QStringList{"--mute", "9"} << Block(9, 0, 0) + "+settling";
         QTest::newRow("close during a 64-sample block") << true << QStringList() << Block(9, 64, 0);
         QTest::newRow("close during the run frame") << true << QStringList() << QString("8");
     }
@@ -529,8 +535,10 @@ private slots:
         int textsBefore = -1;
         When change(
             [&] {
-                return runRequests() >= 2 && Awaiting(awaited.section(':', 0, 0).toInt()) &&
-                       videoRequests().last() == awaited;
+                const bool settling = awaited.endsWith("+settling");
+                const QString request = settling ? awaited.chopped(int(qstrlen("+settling"))) : awaited;
+                return runRequests() >= 2 && Awaiting(request.section(':', 0, 0).toInt()) &&
+                       videoRequests().last() == request && (!settling || StrayAnswerPending());
             },
             [&] {
                 textsBefore = shown.texts.size();
