@@ -41,6 +41,7 @@
 #include "support/panel_fixture.h"
 #include "support/redraw_counter.h"
 #include "support/sim_port.h"
+#include "support/line_canary.h"
 #include "support/stall_probe.h"
 #include "support/status_texts.h"
 #include "faults/sim_exchanges.h"
@@ -310,10 +311,11 @@ private slots:
         // Which of an answer and its time-out came first, and whether the
         // line was quiet long enough, rest on margins down to the 0.1 s of
         // quiet that ends a stray answer. A cell in which the machine held
-        // the window for half that cannot be judged: it runs again on a
+        // the window, or the bytes on the line, for half that cannot be judged: it runs again on a
         // newly started sensor, and is skipped only if the machine held
         // every try.
         constexpr qint64 kJudgeableHold = 50;
+        QVERIFY(canary.valid());
         constexpr int kTries = 4;
         for (int attempt = 1;; ++attempt) {
             CellResult result;
@@ -322,11 +324,11 @@ private slots:
             const QString report = result.faults.join("\n   ") + "\n   texts: " + result.texts.join(" | ");
             if (result.longestHold < kJudgeableHold) QFAIL(qPrintable(report));
             if (attempt == kTries)
-                QSKIP(qPrintable(QString("the machine held the window %1 ms or more in each of %2 tries; the last:\n   %3")
+                QSKIP(qPrintable(QString("the machine held the window or the line %1 ms or more in each of %2 tries; the last:\n   %3")
                                      .arg(kJudgeableHold)
                                      .arg(kTries)
                                      .arg(report)));
-            qWarning("run again, the machine held the window for %lld ms: %s", result.longestHold, qPrintable(report));
+            qWarning("run again, the machine held the window or the line for %lld ms: %s", result.longestHold, qPrintable(report));
             simRow = -1;
         }
     }
@@ -363,8 +365,10 @@ private:
         const auto recorder = connect(bar, &PlotView::redrawn, [&drawn] { drawn << LiveWords(); });
         StallProbe stall;
         stall.arm();
+        canary.restart();
         drive(e);
         const qint64 longestStall = stall.disarm();
+        const qint64 lineDelay = canary.longestDelay();
         disconnect(recorder);
         const State after = Take();
         const QString final = StatusText();
@@ -391,7 +395,7 @@ private:
                           .arg(stall.machineShare());
         if (!idle) faults << "a loop or a request is still under way";
         checkVariables(e, before, after, drawn, exchanges, faults);
-        result = {faults, shown.texts, stall.longestHold()};
+        result = {faults, shown.texts, std::max(stall.longestHold(), lineDelay)};
     }
 
     // Starts the row's simulated sensor as port 1, its EEPROM and RAM
@@ -619,6 +623,7 @@ private:
     QString linkPath;
     std::unique_ptr<SimProcess> sim;
     int simRow = -1;
+    LineCanary canary;  // how late the machine hands on the line's bytes
     SimExchanges log;
     std::unique_ptr<MuteClock> clock;
 };

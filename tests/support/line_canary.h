@@ -1,0 +1,116 @@
+// How late the machine hands on bytes written to a terminal: a pseudo-
+// terminal of the test's own gets a byte every 2 ms, and a thread that only
+// reads it notes how long each took to come out at the other end.
+//
+// Bytes written to a terminal reach its reader through a kernel worker. On a
+// loaded machine that worker waits for a core, at times for seconds, and
+// every terminal of the machine waits with it: the simulated sensor's
+// requests and answers, the serial server's, the window's. Neither the
+// window's thread nor the sensor's shows it (both sleep as they should,
+// waiting for bytes that are on their way), so a test whose outcome rests on
+// a time-out asks this canary how late the line was meanwhile.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class LineCanary {
+public:
+    LineCanary() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        const char *name = ptsname(master_);
+        if (!name) return;
+        slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave_ < 0) return;
+        termios raw{};
+        if (tcgetattr(slave_, &raw) != 0) return;
+        cfmakeraw(&raw);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        if (tcsetattr(slave_, TCSANOW, &raw) != 0) return;
+        writer_ = std::thread([this] { write(); });
+        reader_ = std::thread([this] { read(); });
+    }
+    ~LineCanary() {
+        running_ = false;
+        if (writer_.joinable()) writer_.join();
+        if (reader_.joinable()) reader_.join();
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+    }
+    LineCanary(const LineCanary &) = delete;
+    LineCanary &operator=(const LineCanary &) = delete;
+
+    bool valid() const { return reader_.joinable(); }
+
+    // Starts a new watch: the latest lateness is forgotten.
+    void restart() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        latest_ = 0;
+    }
+    // The longest time, in ms, a byte took since restart(), those still on
+    // their way counted up to now.
+    std::int64_t longestDelay() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::int64_t longest = latest_;
+        if (!sent_.empty()) longest = std::max(longest, Now() - sent_.front());
+        return longest;
+    }
+
+private:
+    static std::int64_t Now() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    void write() {
+        while (running_) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (sent_.size() < 10000) {  // a line that never hands on stops the writing, not the count
+                    const char byte = 'c';
+                    if (::write(master_, &byte, 1) == 1) sent_.push_back(Now());
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    void read() {
+        char bytes[256];
+        while (running_) {
+            pollfd wait{slave_, POLLIN, 0};
+            if (::poll(&wait, 1, 50) <= 0) continue;
+            const ssize_t n = ::read(slave_, bytes, sizeof bytes);
+            if (n <= 0) continue;
+            const std::int64_t now = Now();
+            const std::lock_guard<std::mutex> lock(mutex_);
+            for (ssize_t i = 0; i < n && !sent_.empty(); ++i) {
+                latest_ = std::max(latest_, now - sent_.front());
+                sent_.pop_front();
+            }
+        }
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::atomic<bool> running_{true};
+    std::mutex mutex_;
+    std::deque<std::int64_t> sent_;  // when each byte still on its way was written
+    std::int64_t latest_ = 0;
+    std::thread writer_;
+    std::thread reader_;
+};
