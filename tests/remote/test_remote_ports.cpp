@@ -19,6 +19,7 @@
 #include "platform/userint.h"
 #include "shell/sensor_port.h"
 #include "support/dead_addresses.h"
+#include "support/line_canary.h"
 #include "support/loop_guard.h"
 #include "support/open_port.h"
 #include "support/panel_fixture.h"
@@ -198,9 +199,13 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         com = 1;
         QVERIFY(OpenPortAsProgram() >= 0);
-        const int before = RunRequests(simLog());
+        int before = 0, frames = 0;
         constexpr int kMs = 3000;
-        const int frames = RunFor(kMs);
+        unlessLineHeld([&] {
+            before = RunRequests(simLog());
+            frames = RunFor(kMs);
+            return StatusText() == kLineOk;
+        });
         QCOMPARE(StatusText(), kLineOk);
         // Frames keep coming through the server. How many a second is the
         // bench's to measure (bench/README.md): on a busy machine the sensor
@@ -228,7 +233,11 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY2(connectProgram(), qPrintable(StatusText()));
         QCOMPARE(int(pcbtype), board);
-        const int passes = LoopFor(PANEL_BTNVideo, PANEL_VIDEOGRAPH, 2000);
+        int passes = 0;
+        unlessLineHeld([&] {
+            passes = LoopFor(PANEL_BTNVideo, PANEL_VIDEOGRAPH, 2000);
+            return StatusText() == received;
+        });
         // The loop goes on pass after pass; how many a second is the bench's
         // to measure, which a busy machine would fail here.
         QVERIFY2(passes >= 2, qPrintable(QString("%1 passes").arg(passes)));
@@ -332,13 +341,33 @@ private:
         return error;
     }
 
+    // On a loaded machine the kernel can hand a terminal's bytes on seconds
+    // late (see line_canary.h), and an answer then reaches the program past
+    // its 1.5 s time-out through no fault of its own. An outcome that rests
+    // on an answer in time is tried again, up to three times, only when the
+    // canary saw the line held for a third of that meanwhile.
+    static constexpr std::int64_t kLineHeldMs = 500;
+    template <typename Try>
+    bool unlessLineHeld(Try attempt) {
+        for (int tries = 1;; ++tries) {
+            canary.restart();
+            if (attempt()) return true;
+            if (tries == 3 || canary.longestDelay() < kLineHeldMs) return false;
+            qWarning("tried again: the machine held the line for %lld ms", static_cast<long long>(canary.longestDelay()));
+        }
+    }
+
     bool connectProgram() {
-        com = 1;
-        InitRS232(com);
-        return StatusText() == kSimFirmware;
+        return unlessLineHeld([] {
+            com = 1;
+            InitRS232(com);
+            return StatusText() == kSimFirmware;
+        });
     }
 
     const QByteArray &simLog() { return log += sim->process().readAllStandardError(); }
+
+    LineCanary canary;
 
     QTemporaryDir state;
     std::unique_ptr<SimProcess> sim;
