@@ -537,7 +537,9 @@ private slots:
             [&] {
                 const bool settling = awaited.endsWith("+settling");
                 const QString request = settling ? awaited.chopped(int(qstrlen("+settling"))) : awaited;
-                return runRequests() >= 2 && Awaiting(request.section(':', 0, 0).toInt()) &&
+                // A block of the first pass settles already; the others are
+                // met in the second pass, the loop well under way.
+                return runRequests() >= (settling ? 1 : 2) && Awaiting(request.section(':', 0, 0).toInt()) &&
                        videoRequests().last() == request && (!settling || StrayAnswerPending());
             },
             [&] {
