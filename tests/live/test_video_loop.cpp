@@ -11,6 +11,7 @@
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "shell/sensor_description.h"
+#include "support/line_canary.h"
 #include "support/loop_guard.h"
 #include "support/mute_clock.h"
 #include "support/panel_fixture.h"
@@ -250,16 +251,25 @@ private slots:
         QFETCH(int, step);
         QFETCH(int, shift);
         QFETCH(int, axisEnd);
-        pixB = static_cast<unsigned short>(pixelBegin);
-        QVERIFY(startSim(args));
-        pixE = 900;
-        SetAxisScalingMode(pHandle, PANEL_VIDEOGRAPH, VAL_XAXIS, VAL_MANUAL, 1.0, 7.0);
-        for (int i = 0; i < PNUM; ++i) pp[i] = static_cast<unsigned short>(4000 + i);
-        tVal = 333;  // the parameter variables differ from pp
+        // Three passes without a time-out of the run frame, which ends the
+        // loop: tried again on a new sensor when the machine held the line.
+        const bool stopped = UnlessLineHeld(canary, kLineHeldMs, [&] {
+            CloseCom(com);
+            LineChanged();
+            simLog.clear();
+            pixB = static_cast<unsigned short>(pixelBegin);
+            if (!startSim(args)) return false;
+            pixE = 900;
+            SetAxisScalingMode(pHandle, PANEL_VIDEOGRAPH, VAL_XAXIS, VAL_MANUAL, 1.0, 7.0);
+            for (int i = 0; i < PNUM; ++i) pp[i] = static_cast<unsigned short>(4000 + i);
+            tVal = 333;  // the parameter variables differ from pp
 
-        When stop([this] { return LiveLoopRunning() && !ExchangeWaiting() && runRequests() >= 3; }, [] { PressStop(); });
-        QTest::mouseClick(Button(PANEL_BTNVideo), Qt::LeftButton);
-        QVERIFY(stop.fired());
+            When stop([this] { return LiveLoopRunning() && !ExchangeWaiting() && runRequests() >= 3; },
+                      [] { PressStop(); });
+            QTest::mouseClick(Button(PANEL_BTNVideo), Qt::LeftButton);
+            return stop.fired();
+        });
+        QVERIFY(stopped);
 
         const QStringList requests = videoRequests();
         QCOMPARE(requests, Repeated(pass, 3));
@@ -644,6 +654,10 @@ private slots:
 private:
     // Starts the simulated sensor (logging every request) as port 1 and
     // learns its description as the connect sequence does.
+    // A third of the run frame's 1.5 s time-out.
+    static constexpr std::int64_t kLineHeldMs = 500;
+    LineCanary canary;
+
     bool startSim(QStringList args) {
         sim = std::make_unique<SimProcess>();
         if (!StartSimOnPort(*sim, args << "--verbose", state.filePath("eeprom.dat"))) return false;

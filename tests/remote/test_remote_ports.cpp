@@ -119,9 +119,7 @@ private slots:
         }
         StatusTexts shown;
         QVERIFY(shown.valid());
-        com = 1;
-        InitRS232(com);
-        QCOMPARE(StatusText(), kSimFirmware);
+        QVERIFY2(connectProgram(), qPrintable(StatusText()));
         QVERIFY2(InOrder(shown.texts, {kEchoOk, kGetWaiting, kGetOk, kFirmwareWaiting, kSimFirmware}),
                  qPrintable(shown.texts.join(" | ")));
         QCOMPARE(int(pcbtype), 100);
@@ -268,8 +266,22 @@ private slots:
         const QString error = startChain(Accepter(accepter));
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY2(connectProgram(), qPrintable(StatusText()));
-        QTimer::singleShot(1000, [this] { server.kill(); });
-        QVERIFY(RunFor(10000) > 5);
+        // The run goes on until the server dies, not a time-out before.
+        bool killed = false;
+        int frames = 0;
+        unlessLineHeld([&] {
+            QTimer kill;
+            kill.setSingleShot(true);
+            connect(&kill, &QTimer::timeout, [&] {
+                server.kill();
+                killed = true;
+            });
+            kill.start(1000);
+            frames = RunFor(10000);
+            return killed;
+        });
+        QVERIFY2(killed, qPrintable(StatusText()));
+        QVERIFY(frames > 0);  // how many in that second is the machine's
         QCOMPARE(StatusText(), kLineTimeout);
         QVERIFY(!LiveLoopRunning());
         QCOMPARE(stop_flag, 1);
@@ -287,7 +299,12 @@ private slots:
         selector->setCurrentIndex(row);
         emit selector->activated(row);  // as a user's choice
         QCOMPARE(StatusText(), kSimFirmware);
-        QVERIFY(RunFor(1000) > 5);
+        frames = 0;
+        unlessLineHeld([&] {
+            frames = RunFor(1000);
+            return StatusText() == kLineOk;
+        });
+        QVERIFY(frames > 0);
         QCOMPARE(StatusText(), kLineOk);
     }
 
@@ -341,20 +358,12 @@ private:
         return error;
     }
 
-    // On a loaded machine the kernel can hand a terminal's bytes on seconds
-    // late (see line_canary.h), and an answer then reaches the program past
-    // its 1.5 s time-out through no fault of its own. An outcome that rests
-    // on an answer in time is tried again, up to three times, only when the
-    // canary saw the line held for a third of that meanwhile.
+    // An outcome that rests on answers in time is tried again when the
+    // machine held a terminal's bytes for a third of the 1.5 s time-out.
     static constexpr std::int64_t kLineHeldMs = 500;
     template <typename Try>
     bool unlessLineHeld(Try attempt) {
-        for (int tries = 1;; ++tries) {
-            canary.restart();
-            if (attempt()) return true;
-            if (tries == 3 || canary.longestDelay() < kLineHeldMs) return false;
-            qWarning("tried again: the machine held the line for %lld ms", static_cast<long long>(canary.longestDelay()));
-        }
+        return UnlessLineHeld(canary, kLineHeldMs, attempt);
     }
 
     bool connectProgram() {

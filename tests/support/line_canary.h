@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -114,3 +115,18 @@ private:
     std::thread writer_;
     std::thread reader_;
 };
+
+// On such a machine an answer can reach the program past its 1.5 s time-out
+// through no fault of its own. Runs attempt() (true: it went as it should)
+// and again, up to three times in all, only when it did not and the canary
+// saw the line held for `heldMs` or more meanwhile.
+template <typename Try>
+bool UnlessLineHeld(LineCanary &canary, std::int64_t heldMs, Try attempt) {
+    for (int tries = 1;; ++tries) {
+        canary.restart();
+        if (attempt()) return true;
+        const std::int64_t held = canary.longestDelay();
+        if (tries == 3 || held < heldMs) return false;
+        std::fprintf(stderr, "tried again: the machine held the line for %lld ms\n", static_cast<long long>(held));
+    }
+}
