@@ -1,5 +1,7 @@
 #include "platform/console_runtime.h"
 
+#include "platform/epoll_dispatcher.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -26,8 +28,11 @@ extern "C" void NoteInterrupt(int) {
 int InitConsoleRuntime(int argc, char **argv) {
     if (QCoreApplication::instance()) return 0;
     // Qt's own event dispatcher wakes and polls with fewer system calls than
-    // the GLib one.
+    // the GLib one; an epoll set, where there is one, with fewer again when
+    // many ports are open (see epoll_dispatcher.h).
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+    if (std::unique_ptr<QAbstractEventDispatcher> dispatcher = MakeEpollDispatcher())
+        QCoreApplication::setEventDispatcher(dispatcher.release());
     static int storedArgc = argc;
     // Lives until the process ends, as the window's application object does.
     new QCoreApplication(storedArgc, argv);
