@@ -173,9 +173,17 @@ void SensorWatch::pump() {
     // machine waits for bytes or time again.
     while (portOpen_) {
         std::array<unsigned char, protocol::kFrameBytes> frame;
-        if (machine_.TakeWrite(frame) &&
-            ComWrt(portNumber_, reinterpret_cast<const char *>(frame.data()), protocol::kFrameBytes) !=
-                protocol::kFrameBytes) {
+        const bool written =
+            !machine_.TakeWrite(frame) || ComWrt(portNumber_, reinterpret_cast<const char *>(frame.data()),
+                                                 protocol::kFrameBytes) == protocol::kFrameBytes;
+        // A frame taken is handed on whether or not its successor went out.
+        if (frameToHandOn_) {
+            const Words words = *frameToHandOn_;
+            frameToHandOn_.reset();
+            frameTaken_(*this, words);
+            if (!portOpen_) return;
+        }
+        if (!written) {
             lose(QStringLiteral("the request could not be written"));
             return;
         }
@@ -253,7 +261,9 @@ void SensorWatch::answered() {
                 backOff_ = 0;
                 setState(WatchState::kLive);
             }
-            if (frameTaken_) frameTaken_(*this, words);
+            // The next request goes out first: the sensor answers it while
+            // the frame is recorded and published.
+            if (frameTaken_) frameToHandOn_ = words;
             ask(Step::kRun);
             return;
         }

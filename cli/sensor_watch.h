@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace ravor::cli {
 
@@ -94,6 +95,7 @@ private:
     int portNumber_;
     QByteArray device_;
     FrameTaken frameTaken_;
+    std::optional<Words> frameToHandOn_;  // taken, handed on once the next request is written
     std::function<void(SensorWatch &)> ended_;
     std::function<void(const QString &)> statusShown_;
     StateChanged stateChanged_;
