@@ -311,9 +311,9 @@ private slots:
         // Which of an answer and its time-out came first, and whether the
         // line was quiet long enough, rest on margins down to the 0.1 s of
         // quiet that ends a stray answer. A cell in which the machine held
-        // the window, or the bytes on the line, for half that cannot be judged: it runs again on a
-        // newly started sensor, and is skipped only if the machine held
-        // every try.
+        // the window, the sensor or the bytes on the line for half that
+        // cannot be judged: it runs again on a newly started sensor, and is
+        // skipped only if the machine held every try.
         constexpr qint64 kJudgeableHold = 50;
         QVERIFY(canary.valid());
         constexpr int kTries = 4;
@@ -324,11 +324,11 @@ private slots:
             const QString report = result.faults.join("\n   ") + "\n   texts: " + result.texts.join(" | ");
             if (result.longestHold < kJudgeableHold) QFAIL(qPrintable(report));
             if (attempt == kTries)
-                QSKIP(qPrintable(QString("the machine held the window or the line %1 ms or more in each of %2 tries; the last:\n   %3")
+                QSKIP(qPrintable(QString("the machine held the window, the sensor or the line %1 ms or more in each of %2 tries; the last:\n   %3")
                                      .arg(kJudgeableHold)
                                      .arg(kTries)
                                      .arg(report)));
-            qWarning("run again, the machine held the window or the line for %lld ms: %s", result.longestHold, qPrintable(report));
+            qWarning("run again, the machine held the window, the sensor or the line for %lld ms: %s", result.longestHold, qPrintable(report));
             simRow = -1;
         }
     }
@@ -364,6 +364,7 @@ private:
         QVERIFY(bar);
         const auto recorder = connect(bar, &PlotView::redrawn, [&drawn] { drawn << LiveWords(); });
         StallProbe stall;
+        stall.watchSensor(sim->process().processId());
         stall.arm();
         canary.restart();
         drive(e);

@@ -20,6 +20,10 @@
 //   seconds at times, while the event loop sits inside its own poll.
 // What is left is time the window's thread ran or slept of its own accord: a
 // wait that stops pumping events shows as a gap however loaded the machine.
+//
+// The simulated sensor can be watched too (its wait for a core, its waits in
+// the kernel's poll): held, it answers late through no fault of the window,
+// which longestHold() then tells.
 #pragma once
 
 #include <QTimer>
@@ -36,6 +40,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -43,34 +49,21 @@
 class StallProbe {
 public:
     // Made on the thread that handles the window's events.
-    StallProbe() {
-        const long tid = long(syscall(SYS_gettid));
-        std::snprintf(schedstat_, sizeof schedstat_, "/proc/self/task/%ld/schedstat", tid);
-        std::snprintf(stat_, sizeof stat_, "/proc/self/task/%ld/stat", tid);
-        std::snprintf(syscall_, sizeof syscall_, "/proc/self/task/%ld/syscall", tid);
+    StallProbe() : window_("/proc/self/task/" + std::to_string(long(syscall(SYS_gettid)))) {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
         sentinel_ = std::thread([this] {
-            bool wasInKernelWait = false;
-            qint64 previous = Now();
             while (running_) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                const bool inKernelWait = armed_ && InUninterruptiblePoll();
                 const qint64 now = Now();
                 const std::lock_guard<std::mutex> lock(mutex_);
                 if (sentinelTicks_.size() > 100000)
                     sentinelTicks_.erase(sentinelTicks_.begin(), sentinelTicks_.begin() + 50000);
                 sentinelTicks_.push_back(now);
-                // Only the stretch between two turns that both saw it counts.
-                if (inKernelWait && wasInKernelWait) {
-                    if (!kernelWaits_.empty() && kernelWaits_.back().second == previous)
-                        kernelWaits_.back().second = now;
-                    else
-                        kernelWaits_.emplace_back(previous, now);
-                }
-                wasInKernelWait = inKernelWait;
-                previous = now;
+                if (!armed_) continue;
+                window_.sample(now);
+                if (sensor_) sensor_->sample(now);
             }
         });
     }
@@ -81,15 +74,21 @@ public:
     StallProbe(const StallProbe &) = delete;
     StallProbe &operator=(const StallProbe &) = delete;
 
+    // Also watches the simulated sensor, a process of one thread.
+    void watchSensor(qint64 pid) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        sensor_.emplace("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid));
+    }
+
     void arm() {
         longest_ = machine_ = longestHold_ = 0;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            kernelWaits_.clear();
+            window_.restart();
+            if (sensor_) sensor_->restart();
         }
         armed_ = true;
         last_ = Now();
-        lastWaitNs_ = RunQueueWaitNs();
         lastCpuNs_ = ThreadCpuNs();
         timer_.start();
     }
@@ -102,8 +101,8 @@ public:
         return longest_;
     }
     // The longest stretch, in ms, in which the machine held the window's
-    // thread while armed: past a time-out's margin, which of answer and
-    // time-out came first is the machine's doing.
+    // thread or the sensor's while armed: past a time-out's margin, which of
+    // answer and time-out came first is the machine's doing.
     qint64 longestHold() const { return longestHold_; }
     // The machine's share left out of that gap, in ms.
     qint64 machineShare() const { return machine_; }
@@ -123,59 +122,100 @@ private:
         return t.tv_sec * 1000000000LL + t.tv_nsec;
     }
 
-    // The thread's time waiting for a core so far in ns, or -1 where the
-    // kernel does not say.
-    long long RunQueueWaitNs() const {
-        const int fd = ::open(schedstat_, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return -1;
-        char text[128] = {};
-        const ssize_t n = ::read(fd, text, sizeof text - 1);
-        ::close(fd);
-        if (n <= 0) return -1;
-        char *end = nullptr;
-        std::strtoull(text, &end, 10);  // time on the core
-        if (end == text) return -1;
-        char *second = end;
-        const unsigned long long waited = std::strtoull(second, &end, 10);
-        return end == second ? -1 : static_cast<long long>(waited);
-    }
-
-    // The window's thread is in an uninterruptible sleep inside poll (on this
-    // machine: the kernel waiting for a terminal's input to be passed on).
-    bool InUninterruptiblePoll() const {
-        char text[512] = {};
-        if (!ReadSmall(stat_, text, sizeof text)) return false;
-        const char *name_end = std::strrchr(text, ')');  // the thread's name may hold anything
-        if (!name_end || name_end[1] != ' ' || name_end[2] != 'D') return false;
-        char call[64] = {};
-        if (!ReadSmall(syscall_, call, sizeof call)) return false;
-        const long number = std::strtol(call, nullptr, 10);
-#ifdef SYS_poll
-        if (number == SYS_poll) return true;
-#endif
-        return number == SYS_ppoll;
-    }
-
-    static bool ReadSmall(const char *path, char *text, size_t size) {
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    static bool ReadSmall(const std::string &path, char *text, size_t size) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
         const ssize_t n = ::read(fd, text, size - 1);
         ::close(fd);
         return n > 0;
     }
 
-    // The time within [from, to] the window's thread spent in such waits.
-    qint64 KernelWaited(qint64 from, qint64 to) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        qint64 waited = 0;
-        for (const auto &[begin, end] : kernelWaits_)
-            waited += std::max<qint64>(0, std::min(end, to) - std::max(begin, from));
-        return waited;
-    }
+    // One thread as the kernel tells of it under /proc.
+    class WatchedThread {
+    public:
+        explicit WatchedThread(const std::string &task) : task_(task) {}
+
+        void restart() {
+            kernelWaits_.clear();
+            wasInKernelWait_ = false;
+            lastRunQueueNs_ = RunQueueWaitNs();
+        }
+
+        // At each turn of the sentinel: a stretch between two turns that both
+        // found the thread in an uninterruptible sleep inside poll is the
+        // kernel's (on these machines: waiting for a terminal's input to be
+        // passed on).
+        void sample(qint64 now) {
+            const bool inKernelWait = InUninterruptiblePoll();
+            if (inKernelWait && wasInKernelWait_) {
+                if (!kernelWaits_.empty() && kernelWaits_.back().second == previous_)
+                    kernelWaits_.back().second = now;
+                else
+                    kernelWaits_.emplace_back(previous_, now);
+            }
+            wasInKernelWait_ = inKernelWait;
+            previous_ = now;
+        }
+
+        // The time within [from, to] the thread spent in such waits.
+        qint64 kernelWaited(qint64 from, qint64 to) const {
+            qint64 waited = 0;
+            for (const auto &[begin, end] : kernelWaits_)
+                waited += std::max<qint64>(0, std::min(end, to) - std::max(begin, from));
+            return waited;
+        }
+
+        // The time in ms the thread waited for a core since the last call.
+        qint64 runQueueWaited() {
+            const long long now = RunQueueWaitNs();
+            const qint64 waited = now >= 0 && lastRunQueueNs_ >= 0 ? (now - lastRunQueueNs_) / 1000000 : 0;
+            lastRunQueueNs_ = now;
+            return waited;
+        }
+
+    private:
+        // The thread's time waiting for a core so far in ns (the second
+        // field of its schedstat), or -1 where the kernel does not say.
+        long long RunQueueWaitNs() const {
+            char text[128] = {};
+            if (!ReadSmall(task_ + "/schedstat", text, sizeof text)) return -1;
+            char *end = nullptr;
+            std::strtoull(text, &end, 10);  // time on the core
+            if (end == text) return -1;
+            char *second = end;
+            const unsigned long long waited = std::strtoull(second, &end, 10);
+            return end == second ? -1 : static_cast<long long>(waited);
+        }
+
+        bool InUninterruptiblePoll() const {
+            char text[512] = {};
+            if (!ReadSmall(task_ + "/stat", text, sizeof text)) return false;
+            const char *nameEnd = std::strrchr(text, ')');  // the thread's name may hold anything
+            if (!nameEnd || nameEnd[1] != ' ' || nameEnd[2] != 'D') return false;
+            char call[64] = {};
+            if (!ReadSmall(task_ + "/syscall", call, sizeof call)) return false;
+            const long number = std::strtol(call, nullptr, 10);
+            for (const long poll : {
+#ifdef SYS_poll
+                     long(SYS_poll),
+#endif
+#ifdef SYS_epoll_wait
+                     long(SYS_epoll_wait),
+#endif
+                     long(SYS_ppoll), long(SYS_epoll_pwait), long(SYS_pselect6)})
+                if (number == poll) return true;
+            return false;
+        }
+
+        std::string task_;
+        bool wasInKernelWait_ = false;
+        qint64 previous_ = 0;
+        long long lastRunQueueNs_ = -1;
+        std::vector<std::pair<qint64, qint64>> kernelWaits_;  // [begin, end] in ms
+    };
 
     // The longest stretch within [from, to] in which the sentinel did not run.
     qint64 SentinelHeld(qint64 from, qint64 to) {
-        const std::lock_guard<std::mutex> lock(mutex_);
         qint64 held = 0, previous = from;
         for (auto it = std::lower_bound(sentinelTicks_.begin(), sentinelTicks_.end(), from);
              it != sentinelTicks_.end() && *it <= to; ++it) {
@@ -188,12 +228,13 @@ private:
 
     void tick() {
         const qint64 now = Now();
-        qint64 held = SentinelHeld(last_, now);
-        const long long waitNs = RunQueueWaitNs();
-        if (waitNs >= 0 && lastWaitNs_ >= 0) held = std::max<qint64>(held, (waitNs - lastWaitNs_) / 1000000);
-        held = std::max(held, KernelWaited(last_, now));
-        lastWaitNs_ = waitNs;
-        longestHold_ = std::max(longestHold_, held);
+        qint64 held = 0, sensorHeld = 0;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            held = std::max({SentinelHeld(last_, now), window_.runQueueWaited(), window_.kernelWaited(last_, now)});
+            if (sensor_) sensorHeld = std::max(sensor_->runQueueWaited(), sensor_->kernelWaited(last_, now));
+        }
+        longestHold_ = std::max({longestHold_, held, sensorHeld});
         const long long cpuNs = ThreadCpuNs();
         const qint64 gap = std::max<qint64>(0, now - last_ - held);
         if (gap > longest_) {
@@ -205,21 +246,18 @@ private:
         lastCpuNs_ = cpuNs;
     }
 
-    char schedstat_[64] = {};
-    char stat_[64] = {};
-    char syscall_[64] = {};
     QTimer timer_;
     qint64 last_ = 0;
     qint64 longest_ = 0;
     qint64 machine_ = 0;
     qint64 cpu_ = 0;
     qint64 longestHold_ = 0;
-    long long lastWaitNs_ = -1;
     long long lastCpuNs_ = 0;
     std::thread sentinel_;
     std::atomic<bool> running_{true};
     std::atomic<bool> armed_{false};
-    std::vector<std::pair<qint64, qint64>> kernelWaits_;  // [begin, end] in ms
-    std::mutex mutex_;
+    std::mutex mutex_;  // the sentinel's records and the watched threads
     std::vector<qint64> sentinelTicks_;
+    WatchedThread window_;
+    std::optional<WatchedThread> sensor_;
 };
