@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -50,7 +51,7 @@ public:
             setRowCount(rows);
             setColumnCount(columns);
         }
-        bool changed = reshaped;
+        bool changed = reshaped, wider = false;
         setAccessibleName(Text(table.title));
         QStringList columnTitles, rowTitles;
         for (int c = 0; c < columns; ++c) columnTitles << Text(table.columns[static_cast<std::size_t>(c) + 1]);
@@ -68,13 +69,17 @@ public:
                 cell->setText(value);
                 cell->setData(Qt::AccessibleTextRole, spoken);
                 changed = true;
+                if (!wider) wider = NeedsMoreRoom(c, value);
             }
         }
         if (!changed) return;
-        setHorizontalHeaderLabels(columnTitles);
-        setVerticalHeaderLabels(rowTitles);
+        if (columnTitles != columnTitles_) setHorizontalHeaderLabels(columnTitles_ = columnTitles);
+        if (rowTitles != rowTitles_) setVerticalHeaderLabels(rowTitles_ = rowTitles);
         if (reshaped) resizeRowsToContents();
-        resizeColumnsToContents();
+        // Measured anew only when a value came that is wider than its
+        // column: measuring every cell at each refresh cost more than
+        // drawing the ones that changed.
+        if (reshaped || wider) resizeColumnsToContents();
         if (!currentItem() && rows > 0 && columns > 0) setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
     }
 
@@ -96,7 +101,14 @@ protected:
     }
 
 private:
+    bool NeedsMoreRoom(int column, const QString &value) const {
+        const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        return fontMetrics().horizontalAdvance(value) + margin > columnWidth(column) ||
+               horizontalHeader()->sectionSize(column) == 0;
+    }
+
     std::function<void()> copy_;
+    QStringList columnTitles_, rowTitles_;  // as the headers show them
 };
 
 class FiguresWindowWidget : public QWidget {
@@ -115,7 +127,13 @@ public:
         tablesLayout_ = new QVBoxLayout;
         layout->addLayout(tablesLayout_);
 
+        // The bars draw on a layer with a buffer of their own: while the
+        // axes and the marks stay, a refresh redraws only them.
+        plot_->addLayer(QStringLiteral("bars"), plot_->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+        barsLayer_ = plot_->layer(QStringLiteral("bars"));
+        barsLayer_->setMode(QCPLayer::lmBuffered);
         bars_ = new QCPBars(plot_->xAxis, plot_->yAxis);
+        bars_->setLayer(barsLayer_);
         bars_->setPen(QPen(QColor(0x80, 0x00, 0x00)));
         bars_->setBrush(QColor(0xFF, 0x40, 0x40));
         bars_->setWidthType(QCPBars::wtPlotCoords);
@@ -245,12 +263,21 @@ private:
             marks_ << line << label;
         }
         const double margin = std::max(1.0, (right - left) * 0.05);
-        plot_->xAxis->setRange(left - margin, right + margin);
-        plot_->yAxis->setRange(0, std::max(1.0, highest * 1.15));
+        const QCPRange xRange(left - margin, right + margin);
+        // The count axis keeps its top while the highest bar fits under it
+        // and fills more than a third of it: a run's bars grow a little at
+        // each refresh, and the axes are redrawn only when they must.
+        double yTop = plot_->yAxis->range().upper;
+        if (highest * 1.05 > yTop || highest * 3 < yTop || yTop < 1.0) yTop = std::max(1.0, highest * 1.5);
+        const bool axesMoved = marksMoved || xRange != plot_->xAxis->range() || yTop != plot_->yAxis->range().upper ||
+                               Text(h.axis) != plot_->xAxis->label();
+        plot_->xAxis->setRange(xRange);
+        plot_->yAxis->setRange(0, yTop);
         plot_->xAxis->setLabel(Text(h.axis));
         plot_->setAccessibleName(tr("Histogram: %1").arg(Text(h.axis)));
         plot_->setAccessibleDescription(Text(h.description));
-        plot_->replot(QCustomPlot::rpQueuedReplot);
+        if (axesMoved) plot_->replot(QCustomPlot::rpQueuedReplot);
+        else barsLayer_->replot();
     }
 
     FiguresSource source_;
@@ -259,6 +286,7 @@ private:
     std::vector<FiguresTable *> tables_;
     QCustomPlot *plot_;
     QCPBars *bars_ = nullptr;
+    QCPLayer *barsLayer_ = nullptr;
     QList<QCPAbstractItem *> marks_;
     std::vector<HistogramMark> shownMarks_;
     std::vector<QWidget *> buttons_;
