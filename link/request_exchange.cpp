@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace ravor {
 
@@ -18,6 +19,7 @@ unsigned portChanges = 0;         // see PortChanges
 int waiting = 0;                  // waits under way, nested ones included
 unsigned innermostWaitPort = 0;   // PortChanges() when the innermost wait began
 bool answerOutstanding = false;   // the last request's answer may still be on its way
+bool requestUnwritten = false;    // the last request was meant for a port changed meanwhile
 }  // namespace
 
 ExchangeWaitScope::ExchangeWaitScope() : outerWaitPort_(innermostWaitPort) {
@@ -73,9 +75,17 @@ int WriteRequest(int command) {
     // words its caller put there.
     unsigned short words[PNUM];
     std::copy(pp, pp + PNUM, words);
+    const unsigned port = portChanges;
+    requestUnwritten = false;
     LetEarlierAnswerIn();
     DropStrayAnswer();
     std::copy(words, words + PNUM, pp);
+    // The port changed in those waits (they run events): the request was
+    // meant for the sensor on the old one, and its wait ends superseded.
+    if (portChanges != port) {
+        requestUnwritten = true;
+        return 0;
+    }
     FlushQueues();
     rx_flag = 0;
     LineTaken();
@@ -93,6 +103,7 @@ bool WriteCommandRequest(int command, const std::function<void()> &prepare) {
 }
 
 ExchangeOutcome AwaitAnswerFrame(const AnswerWait &wait) {
+    if (std::exchange(requestUnwritten, false)) return kSuperseded;
     std::optional<ExchangeWaitScope> scope;
     if (!wait.stop) scope.emplace();
     const unsigned line = generation;

@@ -54,7 +54,10 @@ void FlushQueues();
 // A request: lets an answer still on its way come in (and a stray one
 // settle), flushes both queues, clears rx_flag and writes the frame for
 // `command` built from pp as the caller left it. Returns nBytesW. The
-// caller notes tstart right after it (its wait does).
+// caller notes tstart right after it (its wait does). When the port changed
+// in the waits before the write, nothing is written (the request was meant
+// for the old port's sensor), it returns 0 and the wait that follows ends
+// superseded.
 int WriteRequest(int command);
 
 // A command's own request (Get, teach, reset, calibration): refused (false,

@@ -528,6 +528,9 @@ private slots:
         // port's sensor.
         QTest::newRow("port change while a timed-out block settles")
             << false << QStringList{"--mute", "9"} << Block(9, 0, 0) + "+settling";
+        // The same before the next pass's run frame, a request of its own.
+        QTest::newRow("port change while the last timed-out block settles")
+            << false << QStringList{"--mute", "9"} << Block(9, 192, 1) + "+settling";
         QTest::newRow("close during a 64-sample block") << true << QStringList() << Block(9, 64, 0);
         QTest::newRow("close during the run frame") << true << QStringList() << QString("8");
     }
