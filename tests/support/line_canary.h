@@ -2,9 +2,10 @@
 // terminal of the test's own gets a byte every 2 ms, and a thread that only
 // reads it notes how long each took to come out at the other end.
 //
-// Bytes written to a terminal reach its reader through a kernel worker. On a
-// loaded machine that worker waits for a core, at times for seconds, and
-// every terminal of the machine waits with it: the simulated sensor's
+// Bytes written to a terminal reach its reader through a kernel worker. On
+// the 2-core VMs here, with spinning processes beside the tests, they come
+// through late, at times seconds late (with either alone, within 5 ms), and
+// every terminal of the machine waits alike: the simulated sensor's
 // requests and answers, the serial server's, the window's. Neither the
 // window's thread nor the sensor's shows it (both sleep as they should,
 // waiting for bytes that are on their way), so a test whose outcome rests on

@@ -16,8 +16,8 @@
 //   stretch in which that thread sat in an uninterruptible sleep inside
 //   poll is the kernel's. Asked whether a terminal has input, the kernel
 //   first waits for the bytes already written to it to be passed on by a
-//   kernel worker; on a loaded machine that worker waits for a core, for
-//   seconds at times, while the event loop sits inside its own poll.
+//   kernel worker; on a loaded machine that comes seconds late at times
+//   (see line_canary.h), while the event loop sits inside its own poll.
 // What is left is time the window's thread ran or slept of its own accord: a
 // wait that stops pumping events shows as a gap however loaded the machine.
 //
