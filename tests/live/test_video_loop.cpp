@@ -253,7 +253,7 @@ private slots:
         QFETCH(int, axisEnd);
         // Three passes without a time-out of the run frame, which ends the
         // loop: tried again on a new sensor when the machine held the line.
-        const bool stopped = UnlessLineHeld(canary, kLineHeldMs, [&] {
+        const bool stopped = UnlessLineHeld(canary, [&] {
             CloseCom(com);
             LineChanged();
             simLog.clear();
@@ -657,8 +657,6 @@ private slots:
 private:
     // Starts the simulated sensor (logging every request) as port 1 and
     // learns its description as the connect sequence does.
-    // A third of the run frame's 1.5 s time-out.
-    static constexpr std::int64_t kLineHeldMs = 500;
     LineCanary canary;
 
     bool startSim(QStringList args) {

@@ -360,10 +360,9 @@ private:
 
     // An outcome that rests on answers in time is tried again when the
     // machine held a terminal's bytes for a third of the 1.5 s time-out.
-    static constexpr std::int64_t kLineHeldMs = 500;
     template <typename Try>
     bool unlessLineHeld(Try attempt) {
-        return UnlessLineHeld(canary, kLineHeldMs, attempt);
+        return UnlessLineHeld(canary, attempt);
     }
 
     bool connectProgram() {

@@ -120,9 +120,11 @@ private:
 // On such a machine an answer can reach the program past its 1.5 s time-out
 // through no fault of its own. Runs attempt() (true: it went as it should)
 // and again, up to three times in all, only when it did not and the canary
-// saw the line held for `heldMs` or more meanwhile.
+// saw the line held for `heldMs` or more meanwhile: by default a third of
+// that time-out.
+constexpr std::int64_t kThirdOfTimeOutMs = 500;
 template <typename Try>
-bool UnlessLineHeld(LineCanary &canary, std::int64_t heldMs, Try attempt) {
+bool UnlessLineHeld(LineCanary &canary, Try attempt, std::int64_t heldMs = kThirdOfTimeOutMs) {
     for (int tries = 1;; ++tries) {
         canary.restart();
         if (attempt()) return true;
