@@ -253,7 +253,8 @@ private slots:
         QFETCH(int, axisEnd);
         // Three passes without a time-out of the run frame, which ends the
         // loop: tried again on a new sensor when the machine held the line.
-        const bool stopped = UnlessLineHeld(canary, [&] {
+        bool stopped = false;
+        TRY_UNLESS_LINE_HELD(canary, [&] {
             CloseCom(com);
             LineChanged();
             simLog.clear();
@@ -267,7 +268,8 @@ private slots:
             When stop([this] { return LiveLoopRunning() && !ExchangeWaiting() && runRequests() >= 3; },
                       [] { PressStop(); });
             QTest::mouseClick(Button(PANEL_BTNVideo), Qt::LeftButton);
-            return stop.fired();
+            stopped = stop.fired();
+            return stopped;
         });
         QVERIFY(stopped);
 

@@ -119,7 +119,8 @@ private slots:
         }
         StatusTexts shown;
         QVERIFY(shown.valid());
-        QVERIFY2(connectProgram(), qPrintable(StatusText()));
+        TRY_UNLESS_LINE_HELD(canary, ConnectProgram);
+        QCOMPARE(StatusText(), kSimFirmware);
         QVERIFY2(InOrder(shown.texts, {kEchoOk, kGetWaiting, kGetOk, kFirmwareWaiting, kSimFirmware}),
                  qPrintable(shown.texts.join(" | ")));
         QCOMPARE(int(pcbtype), 100);
@@ -146,7 +147,8 @@ private slots:
         QFETCH(int, accepter);
         const QString error = startChain(Accepter(accepter));
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY2(connectProgram(), qPrintable(StatusText()));
+        TRY_UNLESS_LINE_HELD(canary, ConnectProgram);
+        QCOMPARE(StatusText(), kSimFirmware);
         const QString tracePath = state.filePath("trace.txt");
         QString traceError;
         QVERIFY2(StartPortTrace(tracePath, &traceError, DescribeTracedBlock), qPrintable(traceError));
@@ -199,7 +201,7 @@ private slots:
         QVERIFY(OpenPortAsProgram() >= 0);
         int before = 0, frames = 0;
         constexpr int kMs = 3000;
-        unlessLineHeld([&] {
+        TRY_UNLESS_LINE_HELD(canary, [&] {
             before = RunRequests(simLog());
             frames = RunFor(kMs);
             return StatusText() == kLineOk;
@@ -229,10 +231,11 @@ private slots:
         QFETCH(QString, received);
         const QString error = startChain(Accepter(accepter), {"--board", QString::number(board)});
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY2(connectProgram(), qPrintable(StatusText()));
+        TRY_UNLESS_LINE_HELD(canary, ConnectProgram);
+        QCOMPARE(StatusText(), kSimFirmware);
         QCOMPARE(int(pcbtype), board);
         int passes = 0;
-        unlessLineHeld([&] {
+        TRY_UNLESS_LINE_HELD(canary, [&] {
             passes = LoopFor(PANEL_BTNVideo, PANEL_VIDEOGRAPH, 2000);
             return StatusText() == received;
         });
@@ -265,11 +268,12 @@ private slots:
         QFETCH(int, accepter);
         const QString error = startChain(Accepter(accepter));
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY2(connectProgram(), qPrintable(StatusText()));
+        TRY_UNLESS_LINE_HELD(canary, ConnectProgram);
+        QCOMPARE(StatusText(), kSimFirmware);
         // The run goes on until the server dies, not a time-out before.
         bool killed = false;
         int frames = 0;
-        unlessLineHeld([&] {
+        TRY_UNLESS_LINE_HELD(canary, [&] {
             QTimer kill;
             kill.setSingleShot(true);
             connect(&kill, &QTimer::timeout, [&] {
@@ -300,7 +304,7 @@ private slots:
         emit selector->activated(row);  // as a user's choice
         QCOMPARE(StatusText(), kSimFirmware);
         frames = 0;
-        unlessLineHeld([&] {
+        TRY_UNLESS_LINE_HELD(canary, [&] {
             frames = RunFor(1000);
             return StatusText() == kLineOk;
         });
@@ -358,19 +362,12 @@ private:
         return error;
     }
 
-    // An outcome that rests on answers in time is tried again when the
+    // Outcomes that rest on answers in time are tried again when the
     // machine held a terminal's bytes for a third of the 1.5 s time-out.
-    template <typename Try>
-    bool unlessLineHeld(Try attempt) {
-        return UnlessLineHeld(canary, attempt);
-    }
-
-    bool connectProgram() {
-        return unlessLineHeld([] {
-            com = 1;
-            InitRS232(com);
-            return StatusText() == kSimFirmware;
-        });
+    static bool ConnectProgram() {
+        com = 1;
+        InitRS232(com);
+        return StatusText() == kSimFirmware;
     }
 
     const QByteArray &simLog() { return log += sim->process().readAllStandardError(); }

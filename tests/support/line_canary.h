@@ -18,6 +18,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QTest>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -123,13 +125,29 @@ private:
 // saw the line held for `heldMs` or more meanwhile: by default a third of
 // that time-out.
 constexpr std::int64_t kThirdOfTimeOutMs = 500;
+enum class LineTry {
+    kWent,         // an attempt went as it should
+    kFailed,       // the last one did not, with the line in time: the program's to answer for
+    kHeldEachTry,  // none did, and the machine held the line in each: no verdict
+};
 template <typename Try>
-bool UnlessLineHeld(LineCanary &canary, Try attempt, std::int64_t heldMs = kThirdOfTimeOutMs) {
+LineTry UnlessLineHeld(LineCanary &canary, Try attempt, std::int64_t heldMs = kThirdOfTimeOutMs) {
     for (int tries = 1;; ++tries) {
         canary.restart();
-        if (attempt()) return true;
+        if (attempt()) return LineTry::kWent;
         const std::int64_t held = canary.longestDelay();
-        if (tries == 3 || held < heldMs) return false;
+        if (held < heldMs) return LineTry::kFailed;
+        if (tries == 3) return LineTry::kHeldEachTry;
         std::fprintf(stderr, "tried again: the machine held the line for %lld ms\n", static_cast<long long>(held));
     }
 }
+
+// In a test function: tries as above, and skips the test when the machine
+// held the line in every try, since then nothing is known of the program.
+// Otherwise the test goes on to check the outcome, which fails it when the
+// last try went wrong in time.
+#define TRY_UNLESS_LINE_HELD(canary, ...)                                                       \
+    do {                                                                                        \
+        if (UnlessLineHeld(canary, __VA_ARGS__) == LineTry::kHeldEachTry)                       \
+            QSKIP("the machine held the line a third of the time-out or more in each of 3 tries"); \
+    } while (false)
