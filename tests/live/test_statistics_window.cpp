@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -166,6 +167,12 @@ private slots:
         const quint64 frames = LiveStatistics().Frames();
         QVERIFY2(frames >= 30, qPrintable(QString::number(frames)));
         QVERIFY2(countSeenDuringRun > 0, "the window followed the run while it ran");
+        // What the refreshes painted, each only what changed, is what the
+        // window painted whole looks like.
+        QTest::qWait(2 * kFiguresRefreshMs);
+        const QImage painted = Window()->screen()->grabWindow(Window()->winId()).toImage();
+        const QImage whole = Window()->grab().toImage();
+        QCOMPARE(painted.convertToFormat(QImage::Format_RGB32), whole.convertToFormat(QImage::Format_RGB32));
         QTRY_COMPARE(AccessibleCells(), ExpectedCells());
         QCOMPARE(MeasuredCount(), QString("Measured value [pixel], n: %1").arg(frames));
         QCOMPARE(Caption(), QString("%1 frames since Run started").arg(frames));

@@ -1,0 +1,244 @@
+#include "platform/figures_table.h"
+
+#include <QAccessible>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+QString Text(const std::string &utf8) { return QString::fromStdString(utf8); }
+
+// The room a cell leaves either side of its text, as the style's item
+// views leave it.
+int TextMargin(const QWidget *view) { return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1; }
+}  // namespace
+
+// A figure, read to a screen reader with its row and column: the name is
+// made when asked for, so a new value is one change of the item, not two.
+class FiguresTable::Item : public QTableWidgetItem {
+public:
+    QVariant data(int role) const override {
+        const auto *table = static_cast<const FiguresTable *>(tableWidget());
+        if (role != Qt::AccessibleTextRole || !table) return QTableWidgetItem::data(role);
+        const int r = row(), c = column();
+        return table->rowTitles_.value(r) + QStringLiteral(", ") + table->columnTitles_.value(c) +
+               QStringLiteral(": ") + text();
+    }
+};
+
+FiguresTable::FiguresTable(QWidget *parent, std::function<void()> copy) : QTableWidget(parent), copy_(std::move(copy)) {
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setTabKeyNavigation(false);  // Tab goes on to the next control; arrows move between cells
+    setWordWrap(false);
+    // Sized when a wider value comes (Show), not by the headers at every
+    // cell that changes: there each change measured every row and column.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setStretchLastSection(true);
+    setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+}
+
+void FiguresTable::Show(const FigureTable &table) {
+    const int rows = static_cast<int>(table.rows.size());
+    const int columns = std::max<int>(0, static_cast<int>(table.columns.size()) - 1);
+    const bool reshaped = rowCount() != rows || columnCount() != columns;
+    if (reshaped) {
+        setRowCount(rows);
+        setColumnCount(columns);
+        rows_.assign(static_cast<std::size_t>(rows), {});
+        painted_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), {});
+    }
+    if (table.title != title_) setAccessibleName(Text(title_ = table.title));
+    QStringList columnTitles, rowTitles;
+    for (int c = 0; c < columns; ++c) columnTitles << Text(table.columns[static_cast<std::size_t>(c) + 1]);
+    for (const std::vector<std::string> &row : table.rows) rowTitles << (row.empty() ? QString() : Text(row[0]));
+    // New titles change what every cell is called.
+    const bool retitled = reshaped || columnTitles != columnTitles_ || rowTitles != rowTitles_;
+    std::vector<int> widths(static_cast<std::size_t>(columns), 0);  // what new texts need, where more than given
+    for (int r = 0; r < rows; ++r) {
+        const std::vector<std::string> &row = table.rows[static_cast<std::size_t>(r)];
+        std::vector<std::string> &shown = rows_[static_cast<std::size_t>(r)];
+        for (int c = 0; c < columns; ++c) {
+            const std::size_t at = static_cast<std::size_t>(c) + 1;
+            static const std::string kNone;
+            const std::string &value = at < row.size() ? row[at] : kNone;
+            if (!retitled && at < shown.size() && shown[at] == value) continue;  // no change to paint or announce
+            PaintedText &cell = painted_[static_cast<std::size_t>(r * columns + c)];
+            const PaintedText before = cell;
+            cell.text = Text(value);
+            Lay(cell);
+            QTableWidgetItem *item = this->item(r, c);
+            if (!item) setItem(r, c, item = new Item);
+            item->setText(cell.text);
+            if (!retitled) RepaintChange(r, c, before, cell);
+            const int needed = NeededWidth(cell.width);
+            if (needed > columnWidth(c)) widths[static_cast<std::size_t>(c)] = std::max(widths[static_cast<std::size_t>(c)], needed);
+        }
+        shown = row;
+    }
+    if (columnTitles != columnTitles_) setHorizontalHeaderLabels(columnTitles_ = columnTitles);
+    if (rowTitles != rowTitles_) setVerticalHeaderLabels(rowTitles_ = rowTitles);
+    if (retitled) viewport()->update();
+    if (reshaped) {
+        resizeRowsToContents();
+        resizeColumnsToContents();
+    } else {
+        // A column grows to a value that came wider than it, and nothing is
+        // measured: measuring every cell cost more than drawing them.
+        for (int c = 0; c < columns; ++c)
+            if (widths[static_cast<std::size_t>(c)] > columnWidth(c)) setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    }
+    if (!currentItem() && rows > 0 && columns > 0) setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
+}
+
+void FiguresTable::Lay(PaintedText &cell) {
+    if (!tiles_) tiles_ = std::make_unique<TileText>(font());
+    cell.fromTiles = tiles_->covers(cell.text);
+    if (cell.fromTiles) {
+        cell.width = tiles_->width(cell.text);
+        cell.shaped = QStaticText();
+    } else {
+        cell.shaped = QStaticText(cell.text);
+        cell.shaped.setTextFormat(Qt::PlainText);
+        cell.shaped.prepare(QTransform(), font());
+        cell.width = static_cast<int>(std::ceil(cell.shaped.size().width()));
+    }
+}
+
+// As the item views size a cell for its text.
+int FiguresTable::NeededWidth(int textWidth) const { return textWidth + 2 * TextMargin(this); }
+
+QSize FiguresTable::sizeHint() const {
+    // All rows in view, no scroll bar: the tables are a few rows each.
+    int height = horizontalHeader()->height() + 2 * frameWidth();
+    for (int r = 0; r < rowCount(); ++r) height += rowHeight(r);
+    return {QTableWidget::sizeHint().width(), height};
+}
+
+void FiguresTable::keyPressEvent(QKeyEvent *event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copy_();
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void FiguresTable::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange) {
+        tiles_.reset();
+        for (PaintedText &cell : painted_) Lay(cell);
+    }
+    QTableWidget::changeEvent(event);
+}
+
+// The items' changes reach assistive technology as the view tells them;
+// the view's repaint of the whole cell and its new measure of the table
+// (at every change, for a table sized to its contents) are left out: Show
+// repaints what changed, and sizes the columns.
+void FiguresTable::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+    event.setFirstRow(topLeft.row());
+    event.setFirstColumn(topLeft.column());
+    event.setLastRow(bottomRight.row());
+    event.setLastColumn(bottomRight.column());
+    QAccessible::updateAccessibility(&event);
+}
+
+// A value changes its digits from the first that differs on: only those
+// are painted anew.
+void FiguresTable::RepaintChange(int row, int column, const PaintedText &before, const PaintedText &after) {
+    const QRect inner = visualRect(model()->index(row, column));
+    if (inner.isEmpty()) return;
+    QRect changed = inner;
+    if (before.fromTiles && after.fromTiles) {
+        const auto [from, to] = tiles_->changedSpan(before.text, after.text);
+        const int x = inner.left() + TextMargin(this);
+        changed = QRect(x + from, inner.top(), to - from, inner.height()) & inner;
+    }
+    viewport()->update(changed);
+}
+
+// The cells the event asks for, each filled and its text drawn; the rest
+// of the viewport the viewport's own background fills.
+void FiguresTable::paintEvent(QPaintEvent *event) {
+    const int columns = columnCount();
+    if (rowCount() == 0 || columns == 0 || painted_.size() != static_cast<std::size_t>(rowCount() * columns)) return;
+    QPainter painter(viewport());
+    const QRect bound = event->rect();
+    const int firstRow = std::max(0, rowAt(bound.top())), firstColumn = std::max(0, columnAt(bound.left()));
+    int lastRow = rowAt(bound.bottom()), lastColumn = columnAt(bound.right());
+    if (lastRow < 0) lastRow = rowCount() - 1;
+    if (lastColumn < 0) lastColumn = columns - 1;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    painter.setPen(QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this))));
+    for (int r = firstRow; r <= lastRow; ++r) {
+        for (int c = firstColumn; c <= lastColumn; ++c) {
+            const QRect area(columnViewportPosition(c), rowViewportPosition(r), columnWidth(c), rowHeight(r));
+            if (!event->region().intersects(area)) continue;
+            const QRect right(area.right(), area.top(), 1, area.height()), bottom(area.left(), area.bottom(), area.width(), 1);
+            PaintCell(painter, r, c, area, (event->region() & area).boundingRect(),
+                      event->region().intersects(right) || event->region().intersects(bottom));
+        }
+    }
+}
+
+// As the item views draw a cell: its fill (the highlight when selected),
+// the grid along its right and bottom edges, its text from the left
+// margin and centred upright, cut off where it does not fit, and the
+// focus frame on the current cell.
+void FiguresTable::PaintCell(QPainter &painter, int row, int column, const QRect &area, const QRect &part, bool withGrid) {
+    const QModelIndex index = model()->index(row, column);
+    const bool selected = selectionModel()->isSelected(index);
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QColor background = palette().color(group, selected ? QPalette::Highlight : QPalette::Base);
+    const QColor foreground = palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    const QRect inner = area.adjusted(0, 0, -1, -1);  // less the grid
+    // The grid stays as it is while a value changes: drawn only when the
+    // repaint reaches it.
+    if (withGrid) {
+        painter.drawLine(area.topRight(), area.bottomRight());
+        painter.drawLine(area.bottomLeft(), area.bottomRight());
+    }
+
+    const PaintedText &cell = painted_[static_cast<std::size_t>(row * columnCount() + column)];
+    const int margin = TextMargin(this);
+    // Tiles are pixels of the screen's size: on a denser screen the text is
+    // drawn as Qt draws it.
+    if (cell.fromTiles && devicePixelRatioF() == 1.0) {
+        tiles_->draw(painter, inner, margin, cell.text, foreground, background, part);
+    } else {
+        painter.fillRect(inner, background);
+        const QPen grid = painter.pen();
+        painter.save();
+        painter.setClipRect(inner.adjusted(margin, 0, -margin, 0));
+        painter.setPen(foreground);
+        if (cell.fromTiles)
+            painter.drawText(inner.adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter, cell.text);
+        else
+            painter.drawStaticText(QPointF(inner.left() + margin, inner.top() + (inner.height() - cell.shaped.size().height()) / 2),
+                                   cell.shaped);
+        painter.restore();
+        painter.setPen(grid);
+    }
+
+    // The current cell's frame while the table has the focus: a line of the
+    // highlight round it, four fills. The style's frame (a rounded outline
+    // with a gradient, drawn smooth) cost more than all the figures.
+    if (hasFocus() && index == currentIndex()) {
+        const QColor frame = palette().color(group, QPalette::Highlight);
+        painter.fillRect(inner.left(), inner.top(), inner.width(), 1, frame);
+        painter.fillRect(inner.left(), inner.bottom(), inner.width(), 1, frame);
+        painter.fillRect(inner.left(), inner.top(), 1, inner.height(), frame);
+        painter.fillRect(inner.right(), inner.top(), 1, inner.height(), frame);
+    }
+}

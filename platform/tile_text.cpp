@@ -1,0 +1,153 @@
+#include "platform/tile_text.h"
+
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+TileText::TileText(const QFont &font) : font_(QRawFont::fromFont(font)) {
+    if (!font_.isValid()) return;
+    ascent_ = static_cast<int>(std::ceil(font_.ascent()));
+    lineHeight_ = ascent_ + static_cast<int>(std::ceil(font_.descent()));
+}
+
+// The character's glyph drawn once, white on nothing: its alpha is its
+// coverage. The picture reaches half a line either side of the advance, for
+// ink that overhangs it, and keeps only the rows and columns with ink.
+const TileText::Tile &TileText::tile(char16_t c) {
+    const auto found = tiles_.find(c);
+    if (found != tiles_.end()) return found->second;
+    Tile &t = tiles_[c];
+    if (!font_.isValid() || lineHeight_ <= 0) return t;
+    const QList<quint32> glyphs = font_.glyphIndexesForString(QString(QChar(c)));
+    if (glyphs.size() != 1 || glyphs[0] == 0) return t;
+    t.valid = true;
+    t.advance = font_.advancesForGlyphIndexes(glyphs).value(0).x();
+    const int pad = lineHeight_ / 2 + 1;
+    const int span = static_cast<int>(std::ceil(t.advance)) + 2 * pad;
+    QImage ink(span, lineHeight_, QImage::Format_ARGB32_Premultiplied);
+    ink.fill(Qt::transparent);
+    {
+        QPainter painter(&ink);
+        painter.setPen(Qt::white);
+        QGlyphRun run;
+        run.setRawFont(font_);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions({QPointF(0, 0)});
+        painter.drawGlyphRun(QPointF(pad, ascent_), run);
+    }
+    const auto alpha = [&ink](int x, int y) { return qAlpha(reinterpret_cast<const QRgb *>(ink.constScanLine(y))[x]); };
+    int left = span, right = -1, top = lineHeight_, bottom = -1;
+    for (int y = 0; y < lineHeight_; ++y)
+        for (int x = 0; x < span; ++x)
+            if (alpha(x, y) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < left) return t;  // a space: no ink
+    t.left = left - pad;
+    t.width = right - left + 1;
+    t.top = top;
+    t.height = bottom - top + 1;
+    t.overhang = std::max({0, -t.left, t.left + t.width - static_cast<int>(std::floor(t.advance))}) + 1;
+    t.coverage.resize(static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height));
+    for (int y = 0; y < t.height; ++y)
+        for (int x = 0; x < t.width; ++x)
+            t.coverage[static_cast<std::size_t>(y * t.width + x)] = static_cast<std::uint8_t>(alpha(left + x, top + y));
+    return t;
+}
+
+bool TileText::covers(const QString &text) {
+    for (const QChar c : text)
+        if (!tile(c.unicode()).valid) return false;
+    return font_.isValid();
+}
+
+// Where the character `count` of text starts, unrounded: two texts whose
+// characters there start at the same place place the rest alike.
+qreal TileText::advanceOf(const QString &text, qsizetype count) {
+    qreal x = 0;
+    for (qsizetype i = 0; i < count && i < text.size(); ++i) x += tile(text[i].unicode()).advance;
+    return x;
+}
+
+int TileText::width(const QString &text) { return static_cast<int>(std::lround(advanceOf(text, text.size()))); }
+
+int TileText::overhangOf(const QString &text) {
+    int most = 0;
+    for (const QChar c : text) most = std::max(most, tile(c.unicode()).overhang);
+    return most;
+}
+
+void TileText::setColours(const QColor &foreground, const QColor &background) {
+    const QRgb fg = foreground.rgb(), bg = background.rgb();
+    if (shadesValid_ && fg == foreground_ && bg == background_) return;
+    foreground_ = fg;
+    background_ = bg;
+    shadesValid_ = true;
+    const auto mix = [](int b, int f, int a) { return (b * (255 - a) + f * a + 127) / 255; };
+    for (int a = 0; a < 256; ++a)
+        shades_[a] = qRgb(mix(qRed(bg), qRed(fg), a), mix(qGreen(bg), qGreen(fg), a), mix(qBlue(bg), qBlue(fg), a));
+}
+
+// Where two texts drawn from the same indent differ: from the ink of the
+// first character that differs to the ink of the last, which is the longer
+// text's end unless both end alike from the same place on (a count's
+// digits change, its words stay).
+std::pair<int, int> TileText::changedSpan(const QString &before, const QString &after) {
+    qsizetype same = 0;
+    while (same < before.size() && same < after.size() && before[same] == after[same]) ++same;
+    qsizetype tail = 0;
+    while (tail < before.size() - same && tail < after.size() - same &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    const int reach = std::max(overhangOf(before), overhangOf(after));
+    const qreal endBefore = advanceOf(before, before.size() - tail), endAfter = advanceOf(after, after.size() - tail);
+    const qreal end = endBefore == endAfter ? endBefore : std::max(advanceOf(before, before.size()), advanceOf(after, after.size()));
+    return {static_cast<int>(std::lround(advanceOf(before, same))) - reach, static_cast<int>(std::lround(end)) + reach};
+}
+
+void TileText::draw(QPainter &painter, const QRect &box, int indent, const QString &text, const QColor &foreground,
+                    const QColor &background, const QRect &part) {
+    const QRect drawn = part.isNull() ? box : (part & box);
+    if (drawn.isEmpty()) return;
+    // The picture spans the columns asked for as far as the ink reaches;
+    // the rest is filled.
+    const int h = box.height();
+    const int from = drawn.left() - box.left();
+    const int to = std::min(drawn.right() + 1 - box.left(), std::max(from, indent + width(text) + overhangOf(text)));
+    const int w = to - from;
+    coverage_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    const int top = (h - lineHeight_) / 2;  // the line centred upright
+    qreal pen = indent;
+    for (const QChar c : text) {
+        const Tile &t = tile(c.unicode());
+        const int x0 = static_cast<int>(std::lround(pen)) + t.left - from;  // in the picture
+        pen += t.advance;
+        const int first = std::max(0, -x0), last = std::min(t.width, w - x0);  // the tile's columns inside it
+        if (first >= last) continue;
+        const int y0 = top + t.top;  // the tile's first line in the picture
+        for (int y = std::max(0, -y0); y < t.height && y0 + y < h; ++y) {
+            const std::uint8_t *in = t.coverage.data() + y * t.width;
+            std::uint8_t *out = coverage_.data() + (y0 + y) * w;
+            for (int x = first; x < last; ++x) out[x0 + x] = std::max(out[x0 + x], in[x]);
+        }
+    }
+    setColours(foreground, background);
+    pixels_.resize(coverage_.size());
+    for (std::size_t i = 0; i < coverage_.size(); ++i) pixels_[i] = shades_[coverage_[i]];
+    if (w > 0) {
+        // The rows asked for, as an image over the pixels: drawn whole, it
+        // takes the painter's plain copy.
+        const std::size_t firstRow = static_cast<std::size_t>(drawn.top() - box.top()) * static_cast<std::size_t>(w);
+        const QImage picture(reinterpret_cast<const uchar *>(pixels_.data() + firstRow), w, drawn.height(),
+                             w * static_cast<int>(sizeof(QRgb)), QImage::Format_RGB32);
+        painter.drawImage(QPoint(drawn.left(), drawn.top()), picture);
+    }
+    if (box.left() + to <= drawn.right())
+        painter.fillRect(QRect(box.left() + to, drawn.top(), drawn.right() + 1 - box.left() - to, drawn.height()), background);
+}

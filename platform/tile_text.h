@@ -1,0 +1,68 @@
+// Short texts that change often (a table of figures twice a second), drawn
+// from tiles: each character's coverage is rendered once for the font, and
+// a text is drawn by laying its tiles side by side into one picture of the
+// text on its background and copying that picture. Qt blends every glyph
+// into the target anew, several thousand instructions a glyph; here a
+// glyph costs a few hundred.
+//
+// Tiles are laid at whole pixels and overlap where ink does (the greater
+// coverage wins), without kerning: for figures and short words the text
+// looks as Qt draws it, within a pixel.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRawFont>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class QPainter;
+
+class TileText {
+public:
+    explicit TileText(const QFont &font);
+
+    // Whether every character of text has a glyph of its own in the font:
+    // only then can it be drawn here.
+    bool covers(const QString &text);
+    // Its width in pixels as drawn here; covers(text) first.
+    int width(const QString &text);
+    // Fills `box` with `background` and draws text in `foreground`, `indent`
+    // pixels from the box's left and centred upright; what does not fit is
+    // cut off. Only `part` of the box when given. covers(text) first.
+    void draw(QPainter &painter, const QRect &box, int indent, const QString &text, const QColor &foreground,
+              const QColor &background, const QRect &part = QRect());
+    // The columns, from the text's origin, where `after` drawn over `before`
+    // changes pixels; both covered.
+    std::pair<int, int> changedSpan(const QString &before, const QString &after);
+
+private:
+    struct Tile {
+        bool valid = false;   // the font has a glyph for the character
+        qreal advance = 0;    // to the next character's origin
+        int left = 0;         // where the ink starts, from the character's origin
+        int width = 0;        // columns of ink
+        int top = 0;          // the first line of the line's height with ink
+        int height = 0;       // lines of ink
+        std::vector<std::uint8_t> coverage;  // width by height
+        int overhang = 0;     // how far the ink reaches past the origin or the advance
+    };
+    const Tile &tile(char16_t c);
+    void setColours(const QColor &foreground, const QColor &background);
+    qreal advanceOf(const QString &text, qsizetype count);
+    int overhangOf(const QString &text);
+
+    QRawFont font_;
+    int ascent_ = 0, lineHeight_ = 0;
+    std::unordered_map<char16_t, Tile> tiles_;
+    std::vector<std::uint8_t> coverage_;  // the text being laid, a box's size
+    std::vector<QRgb> pixels_;            // the same, coloured
+    QRgb foreground_ = 0, background_ = 0;
+    QRgb shades_[256] = {};               // background to foreground by coverage
+    bool shadesValid_ = false;
+};
