@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPaintEvent>
+#include <QRegion>
 #include <QPainter>
 #include <QStyle>
 
@@ -62,6 +63,7 @@ void FiguresTable::Show(const FigureTable &table) {
     // New titles change what every cell is called.
     const bool retitled = reshaped || columnTitles != columnTitles_ || rowTitles != rowTitles_;
     std::vector<int> widths(static_cast<std::size_t>(columns), 0);  // what new texts need, where more than given
+    QRegion changed;  // asked for at once: each ask of its own costs as much as painting it
     for (int r = 0; r < rows; ++r) {
         const std::vector<std::string> &row = table.rows[static_cast<std::size_t>(r)];
         std::vector<std::string> &shown = rows_[static_cast<std::size_t>(r)];
@@ -77,7 +79,7 @@ void FiguresTable::Show(const FigureTable &table) {
             QTableWidgetItem *item = this->item(r, c);
             if (!item) setItem(r, c, item = new Item);
             item->setText(cell.text);
-            if (!retitled) RepaintChange(r, c, before, cell);
+            if (!retitled) changed |= ChangedPixels(r, c, before, cell);
             const int needed = NeededWidth(cell.width);
             if (needed > columnWidth(c)) widths[static_cast<std::size_t>(c)] = std::max(widths[static_cast<std::size_t>(c)], needed);
         }
@@ -86,6 +88,7 @@ void FiguresTable::Show(const FigureTable &table) {
     if (columnTitles != columnTitles_) setHorizontalHeaderLabels(columnTitles_ = columnTitles);
     if (rowTitles != rowTitles_) setVerticalHeaderLabels(rowTitles_ = rowTitles);
     if (retitled) viewport()->update();
+    else if (!changed.isEmpty()) viewport()->update(changed);
     if (reshaped) {
         resizeRowsToContents();
         resizeColumnsToContents();
@@ -155,16 +158,12 @@ void FiguresTable::dataChanged(const QModelIndex &topLeft, const QModelIndex &bo
 
 // A value changes its digits from the first that differs on: only those
 // are painted anew.
-void FiguresTable::RepaintChange(int row, int column, const PaintedText &before, const PaintedText &after) {
+QRect FiguresTable::ChangedPixels(int row, int column, const PaintedText &before, const PaintedText &after) const {
     const QRect inner = visualRect(model()->index(row, column));
-    if (inner.isEmpty()) return;
-    QRect changed = inner;
-    if (before.fromTiles && after.fromTiles) {
-        const auto [from, to] = tiles_->changedSpan(before.text, after.text);
-        const int x = inner.left() + TextMargin(this);
-        changed = QRect(x + from, inner.top(), to - from, inner.height()) & inner;
-    }
-    viewport()->update(changed);
+    if (inner.isEmpty() || !before.fromTiles || !after.fromTiles) return inner;
+    const auto [from, to] = tiles_->changedSpan(before.text, after.text);
+    const int x = inner.left() + TextMargin(this);
+    return QRect(x + from, inner.top(), to - from, inner.height()) & inner;
 }
 
 // The cells the event asks for, each filled and its text drawn; the rest
@@ -181,12 +180,21 @@ void FiguresTable::paintEvent(QPaintEvent *event) {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     painter.setPen(QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this))));
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const CellLook look{palette().color(group, QPalette::Base),
+                        palette().color(group, QPalette::Text),
+                        palette().color(group, QPalette::Highlight),
+                        palette().color(group, QPalette::HighlightedText),
+                        TextMargin(this),
+                        devicePixelRatioF() == 1.0,
+                        hasFocus(),
+                        currentIndex()};
     for (int r = firstRow; r <= lastRow; ++r) {
         for (int c = firstColumn; c <= lastColumn; ++c) {
             const QRect area(columnViewportPosition(c), rowViewportPosition(r), columnWidth(c), rowHeight(r));
             if (!event->region().intersects(area)) continue;
             const QRect right(area.right(), area.top(), 1, area.height()), bottom(area.left(), area.bottom(), area.width(), 1);
-            PaintCell(painter, r, c, area, (event->region() & area).boundingRect(),
+            PaintCell(painter, look, r, c, area, (event->region() & area).boundingRect(),
                       event->region().intersects(right) || event->region().intersects(bottom));
         }
     }
@@ -196,12 +204,12 @@ void FiguresTable::paintEvent(QPaintEvent *event) {
 // the grid along its right and bottom edges, its text from the left
 // margin and centred upright, cut off where it does not fit, and the
 // focus frame on the current cell.
-void FiguresTable::PaintCell(QPainter &painter, int row, int column, const QRect &area, const QRect &part, bool withGrid) {
+void FiguresTable::PaintCell(QPainter &painter, const CellLook &look, int row, int column, const QRect &area,
+                             const QRect &part, bool withGrid) {
     const QModelIndex index = model()->index(row, column);
     const bool selected = selectionModel()->isSelected(index);
-    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
-    const QColor background = palette().color(group, selected ? QPalette::Highlight : QPalette::Base);
-    const QColor foreground = palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor &background = selected ? look.selectedBackground : look.background;
+    const QColor &foreground = selected ? look.selectedText : look.text;
     const QRect inner = area.adjusted(0, 0, -1, -1);  // less the grid
     // The grid stays as it is while a value changes: drawn only when the
     // repaint reaches it.
@@ -211,10 +219,10 @@ void FiguresTable::PaintCell(QPainter &painter, int row, int column, const QRect
     }
 
     const PaintedText &cell = painted_[static_cast<std::size_t>(row * columnCount() + column)];
-    const int margin = TextMargin(this);
+    const int margin = look.margin;
     // Tiles are pixels of the screen's size: on a denser screen the text is
     // drawn as Qt draws it.
-    if (cell.fromTiles && devicePixelRatioF() == 1.0) {
+    if (cell.fromTiles && look.onePixelRatio) {
         tiles_->draw(painter, inner, margin, cell.text, foreground, background, part);
     } else {
         painter.fillRect(inner, background);
@@ -234,8 +242,8 @@ void FiguresTable::PaintCell(QPainter &painter, int row, int column, const QRect
     // The current cell's frame while the table has the focus: a line of the
     // highlight round it, four fills. The style's frame (a rounded outline
     // with a gradient, drawn smooth) cost more than all the figures.
-    if (hasFocus() && index == currentIndex()) {
-        const QColor frame = palette().color(group, QPalette::Highlight);
+    if (look.focused && index == look.current) {
+        const QColor &frame = look.selectedBackground;
         painter.fillRect(inner.left(), inner.top(), inner.width(), 1, frame);
         painter.fillRect(inner.left(), inner.bottom(), inner.width(), 1, frame);
         painter.fillRect(inner.left(), inner.top(), 1, inner.height(), frame);

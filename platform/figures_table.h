@@ -47,8 +47,17 @@ private:
         int width = 0;
     };
     void Lay(PaintedText &cell);
-    void PaintCell(QPainter &painter, int row, int column, const QRect &area, const QRect &part, bool withGrid);
-    void RepaintChange(int row, int column, const PaintedText &before, const PaintedText &after);
+    // What every cell of one repaint shares.
+    struct CellLook {
+        QColor background, text, selectedBackground, selectedText;
+        int margin;           // either side of the text
+        bool onePixelRatio;   // tiles fit the screen's pixels
+        bool focused;         // the table has the keyboard
+        QModelIndex current;  // framed while focused
+    };
+    void PaintCell(QPainter &painter, const CellLook &look, int row, int column, const QRect &area, const QRect &part,
+                   bool withGrid);
+    QRect ChangedPixels(int row, int column, const PaintedText &before, const PaintedText &after) const;
     int NeededWidth(int textWidth) const;
 
     std::function<void()> copy_;

@@ -2,7 +2,11 @@
 
 #include "platform/rgb.h"
 
+#include <QPaintEvent>
+#include <QPainter>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 QString Text(const std::string &utf8) { return QString::fromStdString(utf8); }
@@ -43,25 +47,47 @@ void HistogramView::showMarks(const std::vector<HistogramMark> &marks) {
     scheduleRedraw(true);
 }
 
+namespace {
+const QColor kBarOutline(0x80, 0x00, 0x00);
+const QColor kBarFill(0xFF, 0x40, 0x40);
+
+// A pixel far off the widget cut to a million, so that it rounds to an int.
+int Pixel(double p) { return static_cast<int>(std::lround(std::clamp(std::isnan(p) ? 0.0 : p, -1e6, 1e6))); }
+}  // namespace
+
+// The axis rectangle through the axis: the plot's own lookup of it walks
+// the whole layout.
+QRect HistogramView::barArea() const { return xAxis->axisRect()->rect(); }
+
+QRect HistogramView::pixels(const Bar &bar, const QRect &area) const {
+    if (bar.count <= 0) return {};  // an empty bin draws nothing
+    const QRect r = QRect(QPoint(Pixel(xAxis->coordToPixel(bar.left)), Pixel(yAxis->coordToPixel(bar.count))),
+                          QPoint(Pixel(xAxis->coordToPixel(bar.right)), Pixel(yAxis->coordToPixel(0))))
+                        .normalized();
+    return r & area;
+}
+
+void HistogramView::paintEvent(QPaintEvent *event) {
+    PlotView::paintEvent(event);  // the axes and marks, and the frame of the focus
+    QPainter painter(this);
+    const QRect area = barArea();
+    for (const Bar &bar : bars_) {
+        const QRect r = pixels(bar, area);
+        if (!r.intersects(event->rect())) continue;
+        painter.fillRect(r, kBarOutline);
+        painter.fillRect(r.adjusted(1, 1, -1, -1), kBarFill);
+    }
+}
+
 void HistogramView::showContent(const HistogramContent &h) {
     const std::size_t n = h.counts.size();
-    while (bars_.size() < n) {
-        auto *bar = new QCPItemRect(this);  // on the data layer, the plot's current one
-        bar->setClipToAxisRect(true);
-        bar->setPen(QPen(QColor(0x80, 0x00, 0x00)));
-        bar->setBrush(QColor(0xFF, 0x40, 0x40));
-        bars_.push_back(bar);
-    }
+    std::vector<Bar> bars(n);
     double highest = 0;
-    for (std::size_t i = 0; i < bars_.size(); ++i) {
-        QCPItemRect *bar = bars_[i];
-        const double count = i < n ? h.counts[i] : 0.0;
-        bar->setVisible(count > 0);  // an empty bin draws nothing
-        if (count <= 0) continue;
-        const double left = h.first + h.width * static_cast<double>(i);
-        bar->topLeft->setCoords(left, count);
-        bar->bottomRight->setCoords(left + h.width, 0);
-        highest = std::max(highest, count);
+    for (std::size_t i = 0; i < n; ++i) {
+        bars[i].left = h.first + h.width * static_cast<double>(i);
+        bars[i].right = bars[i].left + h.width;
+        bars[i].count = h.counts[i];
+        highest = std::max(highest, h.counts[i]);
     }
     showMarks(h.marks);
 
@@ -75,23 +101,43 @@ void HistogramView::showContent(const HistogramContent &h) {
     // it (new extremes come a pixel value at a time), the count axis keeps
     // its top while the highest bar fits under it and fills more than a
     // quarter of it (a run's bars grow a little at each refresh).
+    const QCPRange xBefore = xAxis->range(), yBefore = yAxis->range();
     const double margin = std::max(1.0, (right - left) * 0.05);
     const double from = left - margin, to = right + margin;
-    const QCPRange shown = xAxis->range();
-    if (from < shown.lower || to > shown.upper || (to - from) * 2 < shown.size()) {
+    if (from < xBefore.lower || to > xBefore.upper || (to - from) * 2 < xBefore.size()) {
         const double room = (to - from) * 0.1;
         setAxisRange(xAxis, from - room, to + room);
     }
-    double yTop = yAxis->range().upper;
+    double yTop = yBefore.upper;
     if (highest * 1.05 > yTop || highest * 4 < yTop || yTop < 1.0) yTop = std::max(1.0, highest * 2);
     setAxisRange(yAxis, 0, yTop);
     const QString axis = Text(h.axis);
+    bool axesMoved = xAxis->range() != xBefore || yAxis->range() != yBefore;
     if (axis != xAxis->label()) {
         xAxis->setLabel(axis);
         scheduleRedraw(true);
+        axesMoved = true;
     }
+    // Under the same axes, only where a bar's pixels changed: one rectangle
+    // round them all (a clip of one rectangle is a plain copy). New axes
+    // paint everything anyway.
+    if (!axesMoved) {
+        QRect changed;
+        const QRect area = barArea();
+        for (std::size_t i = 0; i < std::max(n, bars_.size()); ++i) {
+            const QRect before = i < bars_.size() ? pixels(bars_[i], area) : QRect();
+            const QRect after = i < n ? pixels(bars[i], area) : QRect();
+            if (before == after) continue;
+            if (before.left() == after.left() && before.right() == after.right() && before.bottom() == after.bottom())
+                changed |= QRect(QPoint(after.left(), std::min(before.top(), after.top())),
+                                 QPoint(after.right(), std::max(before.top(), after.top()) + 1));  // the strip, and its outline
+            else
+                changed |= before | after;
+        }
+        if (!changed.isEmpty()) update(changed);
+    }
+    bars_ = std::move(bars);
     const QString name = tr("Histogram: %1").arg(axis), description = Text(h.description);
     if (name != accessibleName()) setAccessibleName(name);
     if (description != accessibleDescription()) setAccessibleDescription(description);
-    scheduleRedraw(false);  // the bars
 }

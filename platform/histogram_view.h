@@ -1,6 +1,8 @@
 // A histogram of equal bars with marked values (a setpoint, limits), drawn
 // as the panels' plots are: the axes and the marks kept as a picture, and
-// only the bars that grew or shrank painted anew at each refresh.
+// at each refresh only the strips where bars grew or shrank painted anew.
+// The bars are two fills each, drawn by the view itself: as plot items,
+// describing and drawing them cost more than all the figures beside.
 #pragma once
 
 #include "platform/graph_view.h"
@@ -28,10 +30,18 @@ public:
     explicit HistogramView(QWidget *parent = nullptr);
     void showContent(const HistogramContent &h);
 
-private:
-    void showMarks(const std::vector<HistogramMark> &marks);
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
-    std::vector<QCPItemRect *> bars_;  // kept for reuse; those past the counts hidden
+private:
+    struct Bar {
+        double left = 0, right = 0, count = 0;
+    };
+    void showMarks(const std::vector<HistogramMark> &marks);
+    QRect barArea() const;
+    QRect pixels(const Bar &bar, const QRect &area) const;  // where it is drawn in area, or an empty rectangle
+
+    std::vector<Bar> bars_;  // one a bin, as shown
     QList<QCPAbstractItem *> marks_;
     std::vector<HistogramMark> shownMarks_;
     QCPLayer *marksLayer_ = nullptr;

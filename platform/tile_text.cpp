@@ -17,9 +17,15 @@ TileText::TileText(const QFont &font) : font_(QRawFont::fromFont(font)) {
 // coverage. The picture reaches half a line either side of the advance, for
 // ink that overhangs it, and keeps only the rows and columns with ink.
 const TileText::Tile &TileText::tile(char16_t c) {
-    const auto found = tiles_.find(c);
-    if (found != tiles_.end()) return found->second;
-    Tile &t = tiles_[c];
+    // Figures are mostly ASCII: those tiles are found by index.
+    Tile *ascii = c < kAscii ? &ascii_[c] : nullptr;
+    if (ascii && ascii->made) return *ascii;
+    if (!ascii) {
+        const auto found = tiles_.find(c);
+        if (found != tiles_.end()) return found->second;
+    }
+    Tile &t = ascii ? *ascii : tiles_[c];
+    t.made = true;
     if (!font_.isValid() || lineHeight_ <= 0) return t;
     const QList<quint32> glyphs = font_.glyphIndexesForString(QString(QChar(c)));
     if (glyphs.size() != 1 || glyphs[0] == 0) return t;

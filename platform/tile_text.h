@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -43,6 +44,7 @@ public:
 
 private:
     struct Tile {
+        bool made = false;    // looked up in the font
         bool valid = false;   // the font has a glyph for the character
         qreal advance = 0;    // to the next character's origin
         int left = 0;         // where the ink starts, from the character's origin
@@ -59,7 +61,9 @@ private:
 
     QRawFont font_;
     int ascent_ = 0, lineHeight_ = 0;
-    std::unordered_map<char16_t, Tile> tiles_;
+    static constexpr char16_t kAscii = 128;
+    std::array<Tile, kAscii> ascii_;
+    std::unordered_map<char16_t, Tile> tiles_;  // the other characters
     std::vector<std::uint8_t> coverage_;  // the text being laid, a box's size
     std::vector<QRgb> pixels_;            // the same, coloured
     QRgb foreground_ = 0, background_ = 0;

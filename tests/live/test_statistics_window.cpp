@@ -154,18 +154,21 @@ private slots:
         QVERIFY(Window());
         const LoopGuard guard;
         int countSeenDuringRun = 0;
+        // Long enough for refreshes that keep the histogram's axes and
+        // repaint only where bars grew.
+        constexpr quint64 kFrames = 120;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             if (!LiveLoopRunning()) return;
             countSeenDuringRun = std::max(countSeenDuringRun, MeasuredCount().section(": ", 1).toInt());
-            if (LiveStatistics().Frames() >= 30 && stop_flag == 0) QTest::mouseClick(Button(PANEL_BTNStop), Qt::LeftButton);
+            if (LiveStatistics().Frames() >= kFrames && stop_flag == 0) QTest::mouseClick(Button(PANEL_BTNStop), Qt::LeftButton);
         });
         poll.start(20);
         QTest::mouseClick(Button(PANEL_BTNRun), Qt::LeftButton);  // returns when the run has ended
         poll.stop();
 
         const quint64 frames = LiveStatistics().Frames();
-        QVERIFY2(frames >= 30, qPrintable(QString::number(frames)));
+        QVERIFY2(frames >= kFrames, qPrintable(QString::number(frames)));
         QVERIFY2(countSeenDuringRun > 0, "the window followed the run while it ran");
         // What the refreshes painted, each only what changed, is what the
         // window painted whole looks like.

@@ -144,7 +144,10 @@ void SimFaultsTest::mute() {
     SimLink link;
     QVERIFY(link.start({"--mute", list}));
     link.send(SimLink::request(static_cast<quint16>(command), {1}));
-    QCOMPARE(!link.read(1, 250).isEmpty(), answered);
+    // An answer is awaited up to 3 s, which it takes only when a busy
+    // machine hands the terminal's bytes on late; silence is heard for a
+    // quarter of a second.
+    QCOMPARE(!link.read(1, answered ? 3000 : 250).isEmpty(), answered);
 }
 
 void SimFaultsTest::mutedCommandStillActs() {
