@@ -57,11 +57,20 @@ void FiguresTable::Show(const FigureTable &table) {
         painted_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), {});
     }
     if (table.title != title_) setAccessibleName(Text(title_ = table.title));
-    QStringList columnTitles, rowTitles;
-    for (int c = 0; c < columns; ++c) columnTitles << Text(table.columns[static_cast<std::size_t>(c) + 1]);
-    for (const std::vector<std::string> &row : table.rows) rowTitles << (row.empty() ? QString() : Text(row[0]));
-    // New titles change what every cell is called.
-    const bool retitled = reshaped || columnTitles != columnTitles_ || rowTitles != rowTitles_;
+    // New titles change what every cell is called; the same titles are not
+    // made again.
+    std::vector<std::string> rowNames;
+    for (const std::vector<std::string> &row : table.rows) rowNames.push_back(row.empty() ? std::string() : row[0]);
+    const bool retitled = reshaped || table.columns != columnNames_ || rowNames != rowNames_;
+    if (retitled) {
+        columnNames_ = table.columns;
+        rowNames_ = rowNames;
+        QStringList columnTitles, rowTitles;
+        for (int c = 0; c < columns; ++c) columnTitles << Text(table.columns[static_cast<std::size_t>(c) + 1]);
+        for (const std::string &name : rowNames) rowTitles << Text(name);
+        if (columnTitles != columnTitles_) setHorizontalHeaderLabels(columnTitles_ = columnTitles);
+        if (rowTitles != rowTitles_) setVerticalHeaderLabels(rowTitles_ = rowTitles);
+    }
     std::vector<int> widths(static_cast<std::size_t>(columns), 0);  // what new texts need, where more than given
     QRegion changed;  // asked for at once: each ask of its own costs as much as painting it
     for (int r = 0; r < rows; ++r) {
@@ -85,8 +94,6 @@ void FiguresTable::Show(const FigureTable &table) {
         }
         shown = row;
     }
-    if (columnTitles != columnTitles_) setHorizontalHeaderLabels(columnTitles_ = columnTitles);
-    if (rowTitles != rowTitles_) setVerticalHeaderLabels(rowTitles_ = rowTitles);
     if (retitled) viewport()->update();
     else if (!changed.isEmpty()) viewport()->update(changed);
     if (reshaped) {

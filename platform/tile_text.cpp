@@ -69,7 +69,7 @@ const TileText::Tile &TileText::tile(char16_t c) {
 
 bool TileText::covers(const QString &text) {
     for (const QChar c : text)
-        if (!tile(c.unicode()).valid) return false;
+        if (!tileOf(c.unicode()).valid) return false;
     return font_.isValid();
 }
 
@@ -77,7 +77,7 @@ bool TileText::covers(const QString &text) {
 // characters there start at the same place place the rest alike.
 qreal TileText::advanceOf(const QString &text, qsizetype count) {
     qreal x = 0;
-    for (qsizetype i = 0; i < count && i < text.size(); ++i) x += tile(text[i].unicode()).advance;
+    for (qsizetype i = 0; i < count && i < text.size(); ++i) x += tileOf(text[i].unicode()).advance;
     return x;
 }
 
@@ -85,7 +85,7 @@ int TileText::width(const QString &text) { return static_cast<int>(std::lround(a
 
 int TileText::overhangOf(const QString &text) {
     int most = 0;
-    for (const QChar c : text) most = std::max(most, tile(c.unicode()).overhang);
+    for (const QChar c : text) most = std::max(most, tileOf(c.unicode()).overhang);
     return most;
 }
 
@@ -123,29 +123,47 @@ void TileText::draw(QPainter &painter, const QRect &box, int indent, const QStri
     if (drawn.isEmpty()) return;
     // The picture spans the columns asked for as far as the ink reaches;
     // the rest is filled.
+    qreal end = 0;
+    int reach = 0;
+    for (const QChar c : text) {
+        const Tile &t = tileOf(c.unicode());
+        end += t.advance;
+        reach = std::max(reach, t.overhang);
+    }
     const int h = box.height();
     const int from = drawn.left() - box.left();
-    const int to = std::min(drawn.right() + 1 - box.left(), std::max(from, indent + width(text) + overhangOf(text)));
+    const int to = std::min(drawn.right() + 1 - box.left(), std::max(from, indent + static_cast<int>(std::lround(end)) + reach));
     const int w = to - from;
     coverage_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
     const int top = (h - lineHeight_) / 2;  // the line centred upright
+    int inkTop = h, inkBottom = 0;          // the lines with ink, [inkTop, inkBottom)
     qreal pen = indent;
     for (const QChar c : text) {
-        const Tile &t = tile(c.unicode());
+        const Tile &t = tileOf(c.unicode());
         const int x0 = static_cast<int>(std::lround(pen)) + t.left - from;  // in the picture
         pen += t.advance;
         const int first = std::max(0, -x0), last = std::min(t.width, w - x0);  // the tile's columns inside it
         if (first >= last) continue;
         const int y0 = top + t.top;  // the tile's first line in the picture
-        for (int y = std::max(0, -y0); y < t.height && y0 + y < h; ++y) {
+        const int yFirst = std::max(0, -y0), yEnd = std::min(t.height, h - y0);
+        if (yFirst >= yEnd) continue;
+        inkTop = std::min(inkTop, y0 + yFirst);
+        inkBottom = std::max(inkBottom, y0 + yEnd);
+        for (int y = yFirst; y < yEnd; ++y) {
             const std::uint8_t *in = t.coverage.data() + y * t.width;
             std::uint8_t *out = coverage_.data() + (y0 + y) * w;
             for (int x = first; x < last; ++x) out[x0 + x] = std::max(out[x0 + x], in[x]);
         }
     }
+    // Lines without ink are the background; only the others are coloured
+    // by their coverage.
     setColours(foreground, background);
     pixels_.resize(coverage_.size());
-    for (std::size_t i = 0; i < coverage_.size(); ++i) pixels_[i] = shades_[coverage_[i]];
+    const std::size_t inkFrom = static_cast<std::size_t>(std::min(inkTop, h)) * static_cast<std::size_t>(w);
+    const std::size_t inkTo = std::max(inkFrom, static_cast<std::size_t>(inkBottom) * static_cast<std::size_t>(w));
+    std::fill(pixels_.begin(), pixels_.begin() + static_cast<std::ptrdiff_t>(inkFrom), background_);
+    for (std::size_t i = inkFrom; i < inkTo; ++i) pixels_[i] = shades_[coverage_[i]];
+    std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(inkTo), pixels_.end(), background_);
     if (w > 0) {
         // The rows asked for, as an image over the pixels: drawn whole, it
         // takes the painter's plain copy.

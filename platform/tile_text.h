@@ -43,6 +43,7 @@ public:
     std::pair<int, int> changedSpan(const QString &before, const QString &after);
 
 private:
+    static constexpr char16_t kAscii = 128;
     struct Tile {
         bool made = false;    // looked up in the font
         bool valid = false;   // the font has a glyph for the character
@@ -54,14 +55,14 @@ private:
         std::vector<std::uint8_t> coverage;  // width by height
         int overhang = 0;     // how far the ink reaches past the origin or the advance
     };
-    const Tile &tile(char16_t c);
+    const Tile &tile(char16_t c);  // made when first asked for
+    const Tile &tileOf(char16_t c) { return c < kAscii && ascii_[c].made ? ascii_[c] : tile(c); }
     void setColours(const QColor &foreground, const QColor &background);
     qreal advanceOf(const QString &text, qsizetype count);
     int overhangOf(const QString &text);
 
     QRawFont font_;
     int ascent_ = 0, lineHeight_ = 0;
-    static constexpr char16_t kAscii = 128;
     std::array<Tile, kAscii> ascii_;
     std::unordered_map<char16_t, Tile> tiles_;  // the other characters
     std::vector<std::uint8_t> coverage_;  // the text being laid, a box's size
