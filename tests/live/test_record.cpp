@@ -321,7 +321,12 @@ private slots:
         QCOMPARE(Recorded(), unsigned(gFramesWhileRunning - firstRecording));
         CheckRows(csv.rows.mid(0, firstRecording));
         CheckRows(csv.rows.mid(firstRecording));
+        // Both recordings took frames (a run ended by a time-out may have
+        // none), and the second's clock starts afresh.
+        QVERIFY2(firstRecording > 0 && firstRecording < csv.rows.size(),
+                 qPrintable(QString("%1 of %2 lines in the first recording").arg(firstRecording).arg(csv.rows.size())));
         QVERIFY(csv.rows[firstRecording][1].toDouble() < csv.rows[firstRecording - 1][1].toDouble());
+        QVERIFY(shown.size() >= csv.rows.size());
         for (int i = 0; i < csv.rows.size(); ++i) QCOMPARE(Values(csv.rows[i]), shown[i]);
     }
 
@@ -396,6 +401,7 @@ private slots:
         QVERIFY(size <= header + 250 && size > header + 250 - 130);
         QVERIFY(csv.rows.size() >= 2 && csv.rows.size() < framesWhenStopped);
         CheckRows(csv.rows);
+        QVERIFY(shown.size() >= csv.rows.size());
         for (int i = 0; i < csv.rows.size(); ++i) QCOMPARE(Values(csv.rows[i]), shown[i]);
         QCOMPARE(Recorded(), unsigned(csv.rows.size()));
     }
