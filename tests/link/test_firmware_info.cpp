@@ -93,19 +93,25 @@ private slots:
         rx_flag = 1;
         FillPp();
         const QList<quint16> asked = PpWords();
-        ClockProbe probe;
-        if (holdFor > 0) probe.atStart = [this, holdFor] { QVERIFY(line.peer->waitUntilWaiting(holdFor)); };
-        // A reply cut short times out: once it is written nothing more comes.
-        if (status.startsWith("Timeout"))
-            probe.clock = SkipOnceSettled([this, reply] { return reply.isEmpty() || line.peer->repliesSent() > 0; });
-
-        QCOMPARE(ShowFirmwareOutcome(GetVERSIONInfo(ShowStatusText)), count);
+        // The probe's clock is the firmware wait's alone: the link check
+        // below runs on the program's own, as its time-out would come after
+        // a few passes on a clock that runs ahead.
+        QStringList shown;
+        {
+            ClockProbe probe;
+            if (holdFor > 0) probe.atStart = [this, holdFor] { QVERIFY(line.peer->waitUntilWaiting(holdFor)); };
+            // A reply cut short times out: once it is written nothing more comes.
+            if (status.startsWith("Timeout"))
+                probe.clock = SkipOnceSettled([this, reply] { return reply.isEmpty() || line.peer->repliesSent() > 0; });
+            QCOMPARE(ShowFirmwareOutcome(GetVERSIONInfo(ShowStatusText)), count);
+            shown = probe.shown;
+        }
         QCOMPARE(nBytesR, bytesRead);
         QCOMPARE(QString::fromLatin1(szStatus), status);
         QCOMPARE(StatusText(), status);
         if (!version.isNull()) QCOMPARE(QString::fromLatin1(szVersion), version);
         else QVERIFY2(!std::strcmp(szVersion, "") || !std::strcmp(szVersion, "version before"), szVersion);
-        QCOMPARE(probe.shown.value(0), kFirmwareWaiting);
+        QCOMPARE(shown.value(0), kFirmwareWaiting);
         CheckRequest(line.peer->requests().value(0), 7, asked);
         QCOMPARE(PpWords(), asked);
 
