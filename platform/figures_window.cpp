@@ -2,6 +2,7 @@
 
 #include "platform/caption_label.h"
 #include "platform/figures_table.h"
+#include "platform/histogram_view.h"
 #include "platform/panel_model.h"
 
 #include <QApplication>

@@ -8,7 +8,6 @@
 #pragma once
 
 #include "platform/figure_table.h"
-#include "platform/histogram_view.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +15,21 @@
 #include <vector>
 
 class QWidget;
+
+struct HistogramMark {
+    double x = 0;
+    std::string name;  // written beside its line
+    int color = 0;     // 0xRRGGBB
+};
+
+// Bars of equal width side by side from `first`; all texts UTF-8.
+struct HistogramContent {
+    std::string axis;         // the horizontal axis's title
+    double first = 0, width = 1;
+    std::vector<double> counts;
+    std::vector<HistogramMark> marks;
+    std::string description;  // what a screen reader says of it
+};
 
 struct FiguresContent {
     std::string caption;

@@ -66,13 +66,7 @@ void DrawChild(QCPLayerable *child, QCPPainter *painter) {
 // Every pixel a pen touches round a shape, and a little more.
 qreal PenMargin(const QPen &pen) { return pen.widthF() / 2 + 2; }
 
-// A pixel far off the widget, cut to a million: a rectangle from -1e300 to
-// 100 would otherwise keep its width and lose its right side to rounding,
-// and look empty.
-QPointF Near(const QPointF &p) {
-    const auto cut = [](qreal v) { return std::isnan(v) ? v : std::clamp<qreal>(v, -1e6, 1e6); };
-    return {cut(p.x()), cut(p.y())};
-}
+QPointF Near(const QPointF &p) { return {CutPixel(p.x()), CutPixel(p.y())}; }
 
 // How one child of the data layer looks on the widget, in its pixels:
 // enough to tell whether a new frame changed it, and where.

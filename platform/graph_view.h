@@ -8,7 +8,14 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
+
+// A pixel far off the widget, cut to a million: a rectangle from -1e300 to
+// 100 would otherwise keep its width and lose its right side to rounding,
+// and look empty; and a million still rounds to an int. Not a number stays.
+inline qreal CutPixel(qreal v) { return std::isnan(v) ? v : std::clamp<qreal>(v, -1e6, 1e6); }
 
 struct PlotInfo {
     enum Kind { Rectangle, XY } kind = Rectangle;

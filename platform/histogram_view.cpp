@@ -51,8 +51,11 @@ namespace {
 const QColor kBarOutline(0x80, 0x00, 0x00);
 const QColor kBarFill(0xFF, 0x40, 0x40);
 
-// A pixel far off the widget cut to a million, so that it rounds to an int.
-int Pixel(double p) { return static_cast<int>(std::lround(std::clamp(std::isnan(p) ? 0.0 : p, -1e6, 1e6))); }
+// A whole pixel; not a number (no axis yet) as 0.
+int Pixel(double p) {
+    const qreal cut = CutPixel(p);
+    return std::isnan(cut) ? 0 : static_cast<int>(std::lround(cut));
+}
 }  // namespace
 
 // The axis rectangle through the axis: the plot's own lookup of it walks

@@ -5,25 +5,11 @@
 // describing and drawing them cost more than all the figures beside.
 #pragma once
 
+#include "platform/figures_window.h"
 #include "platform/graph_view.h"
 
 #include <string>
 #include <vector>
-
-struct HistogramMark {
-    double x = 0;
-    std::string name;  // written beside its line
-    int color = 0;     // 0xRRGGBB
-};
-
-// Bars of equal width side by side from `first`; all texts UTF-8.
-struct HistogramContent {
-    std::string axis;         // the horizontal axis's title
-    double first = 0, width = 1;
-    std::vector<double> counts;
-    std::vector<HistogramMark> marks;
-    std::string description;  // what a screen reader says of it
-};
 
 class HistogramView : public PlotView {
 public:

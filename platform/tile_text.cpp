@@ -123,16 +123,9 @@ void TileText::draw(QPainter &painter, const QRect &box, int indent, const QStri
     if (drawn.isEmpty()) return;
     // The picture spans the columns asked for as far as the ink reaches;
     // the rest is filled.
-    qreal end = 0;
-    int reach = 0;
-    for (const QChar c : text) {
-        const Tile &t = tileOf(c.unicode());
-        end += t.advance;
-        reach = std::max(reach, t.overhang);
-    }
     const int h = box.height();
     const int from = drawn.left() - box.left();
-    const int to = std::min(drawn.right() + 1 - box.left(), std::max(from, indent + static_cast<int>(std::lround(end)) + reach));
+    const int to = std::min(drawn.right() + 1 - box.left(), std::max(from, indent + width(text) + overhangOf(text)));
     const int w = to - from;
     coverage_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
     const int top = (h - lineHeight_) / 2;  // the line centred upright
