@@ -1,8 +1,12 @@
 #include "platform/tile_text.h"
 
+#include <QBackingStore>
 #include <QGlyphRun>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -148,16 +152,16 @@ void TileText::draw(QPainter &painter, const QRect &box, int indent, const QStri
             for (int x = first; x < last; ++x) out[x0 + x] = std::max(out[x0 + x], in[x]);
         }
     }
-    // Lines without ink are the background; only the others are coloured
-    // by their coverage.
     setColours(foreground, background);
-    pixels_.resize(coverage_.size());
-    const std::size_t inkFrom = static_cast<std::size_t>(std::min(inkTop, h)) * static_cast<std::size_t>(w);
-    const std::size_t inkTo = std::max(inkFrom, static_cast<std::size_t>(inkBottom) * static_cast<std::size_t>(w));
-    std::fill(pixels_.begin(), pixels_.begin() + static_cast<std::ptrdiff_t>(inkFrom), background_);
-    for (std::size_t i = inkFrom; i < inkTo; ++i) pixels_[i] = shades_[coverage_[i]];
-    std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(inkTo), pixels_.end(), background_);
-    if (w > 0) {
+    if (w > 0 && !drawInto(painter, drawn, box.top(), w)) {
+        // Lines without ink are the background; only the others are
+        // coloured by their coverage.
+        pixels_.resize(coverage_.size());
+        const std::size_t inkFrom = static_cast<std::size_t>(std::min(inkTop, h)) * static_cast<std::size_t>(w);
+        const std::size_t inkTo = std::max(inkFrom, static_cast<std::size_t>(inkBottom) * static_cast<std::size_t>(w));
+        std::fill(pixels_.begin(), pixels_.begin() + static_cast<std::ptrdiff_t>(inkFrom), background_);
+        for (std::size_t i = inkFrom; i < inkTo; ++i) pixels_[i] = shades_[coverage_[i]];
+        std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(inkTo), pixels_.end(), background_);
         // The rows asked for, as an image over the pixels: drawn whole, it
         // takes the painter's plain copy.
         const std::size_t firstRow = static_cast<std::size_t>(drawn.top() - box.top()) * static_cast<std::size_t>(w);
@@ -167,4 +171,40 @@ void TileText::draw(QPainter &painter, const QRect &box, int indent, const QStri
     }
     if (box.left() + to <= drawn.right())
         painter.fillRect(QRect(box.left() + to, drawn.top(), drawn.right() + 1 - box.left() - to, drawn.height()), background);
+}
+
+// The coloured coverage written straight into the window's backing store
+// that a widget's painter paints on, where the painter would only copy it:
+// when the store is an image of opaque 32-bit pixels, the painter moves by
+// whole pixels and clips to nothing but what the paint event asked for.
+// Only inside that clip is written. False, nothing written, otherwise (a
+// widget grabbed into a picture, say: there the painter copies the text).
+bool TileText::drawInto(QPainter &painter, const QRect &drawn, int boxTop, int w) {
+    QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping()) return false;
+    QPaintDevice *device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image || !painter.device() ||
+        painter.device()->devType() != QInternal::Widget)
+        return false;
+    QBackingStore *store = static_cast<QWidget *>(painter.device())->window()->backingStore();
+    if (!store || store->paintDevice() != device) return false;
+    auto *image = static_cast<QImage *>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) return false;
+    if (image->devicePixelRatio() != 1.0) return false;
+    const QTransform &t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy())) return false;
+    const QPoint offset(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    QRegion allowed(QRect(drawn.left(), drawn.top(), w, drawn.height()).translated(offset));
+    const QRegion system = engine->systemClip();
+    allowed &= system.isEmpty() ? QRegion(image->rect()) : system;
+    allowed &= image->rect();
+    for (const QRect &r : allowed) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const std::size_t row = static_cast<std::size_t>(y - offset.y() - boxTop) * static_cast<std::size_t>(w);
+            const std::uint8_t *in = coverage_.data() + row + (r.left() - offset.x() - drawn.left());
+            QRgb *out = reinterpret_cast<QRgb *>(image->scanLine(y)) + r.left();
+            for (int x = 0; x < r.width(); ++x) out[x] = shades_[in[x]];
+        }
+    }
+    return true;
 }

@@ -1,9 +1,10 @@
 // Short texts that change often (a table of figures twice a second), drawn
 // from tiles: each character's coverage is rendered once for the font, and
-// a text is drawn by laying its tiles side by side into one picture of the
-// text on its background and copying that picture. Qt blends every glyph
-// into the target anew, several thousand instructions a glyph; here a
-// glyph costs a few hundred.
+// a text is drawn by laying its tiles side by side and colouring what they
+// cover, straight into the window's backing store when the painter paints
+// there (else as a picture the painter copies). Qt blends every glyph into
+// the target anew, several thousand instructions a glyph; here a glyph
+// costs a few hundred.
 //
 // Tiles are laid at whole pixels and overlap where ink does (the greater
 // coverage wins), without kerning: for figures and short words the text
@@ -58,6 +59,7 @@ private:
     const Tile &tile(char16_t c);  // made when first asked for
     const Tile &tileOf(char16_t c) { return c < kAscii && ascii_[c].made ? ascii_[c] : tile(c); }
     void setColours(const QColor &foreground, const QColor &background);
+    bool drawInto(QPainter &painter, const QRect &drawn, int boxTop, int w);
     qreal advanceOf(const QString &text, qsizetype count);
     int overhangOf(const QString &text);
 
