@@ -59,11 +59,16 @@ void FiguresTable::Show(const FigureTable &table) {
     if (table.title != title_) setAccessibleName(Text(title_ = table.title));
     // New titles change what every cell is called; the same titles are not
     // made again.
-    std::vector<std::string> rowNames;
-    for (const std::vector<std::string> &row : table.rows) rowNames.push_back(row.empty() ? std::string() : row[0]);
-    const bool retitled = reshaped || table.columns != columnNames_ || rowNames != rowNames_;
+    static const std::string kNone;
+    const auto rowName = [&table](std::size_t r) -> const std::string & {
+        return table.rows[r].empty() ? kNone : table.rows[r][0];
+    };
+    bool retitled = reshaped || table.columns != columnNames_ || rowNames_.size() != table.rows.size();
+    for (std::size_t r = 0; !retitled && r < table.rows.size(); ++r) retitled = rowName(r) != rowNames_[r];
     if (retitled) {
         columnNames_ = table.columns;
+        std::vector<std::string> rowNames;
+        for (std::size_t r = 0; r < table.rows.size(); ++r) rowNames.push_back(rowName(r));
         rowNames_ = rowNames;
         QStringList columnTitles, rowTitles;
         for (int c = 0; c < columns; ++c) columnTitles << Text(table.columns[static_cast<std::size_t>(c) + 1]);
@@ -72,15 +77,18 @@ void FiguresTable::Show(const FigureTable &table) {
         if (rowTitles != rowTitles_) setVerticalHeaderLabels(rowTitles_ = rowTitles);
     }
     std::vector<int> widths(static_cast<std::size_t>(columns), 0);  // what new texts need, where more than given
-    QRegion changed;  // asked for at once: each ask of its own costs as much as painting it
+    std::vector<QRect> changed;  // asked for at once: each ask of its own costs as much as painting it
     for (int r = 0; r < rows; ++r) {
         const std::vector<std::string> &row = table.rows[static_cast<std::size_t>(r)];
+
         std::vector<std::string> &shown = rows_[static_cast<std::size_t>(r)];
+        shown.resize(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c) {
             const std::size_t at = static_cast<std::size_t>(c) + 1;
-            static const std::string kNone;
             const std::string &value = at < row.size() ? row[at] : kNone;
-            if (!retitled && at < shown.size() && shown[at] == value) continue;  // no change to paint or announce
+            std::string &was = shown[static_cast<std::size_t>(c)];
+            if (!retitled && was == value) continue;  // no change to paint or announce
+            was = value;
             PaintedText &cell = painted_[static_cast<std::size_t>(r * columns + c)];
             const PaintedText before = cell;
             cell.text = Text(value);
@@ -88,14 +96,23 @@ void FiguresTable::Show(const FigureTable &table) {
             QTableWidgetItem *item = this->item(r, c);
             if (!item) setItem(r, c, item = new Item);
             item->setText(cell.text);
-            if (!retitled) changed |= ChangedPixels(r, c, before, cell);
+            if (!retitled) {
+                const QRect span = ChangedPixels(r, c, before, cell);
+                if (!span.isEmpty()) changed.push_back(span);
+            }
             const int needed = NeededWidth(cell.width);
             if (needed > columnWidth(c)) widths[static_cast<std::size_t>(c)] = std::max(widths[static_cast<std::size_t>(c)], needed);
         }
-        shown = row;
     }
     if (retitled) viewport()->update();
-    else if (!changed.isEmpty()) viewport()->update(changed);
+    else if (!changed.empty()) {
+        // The spans come row by row and left to right, a row's all as high
+        // as its cells, and the grid line between two cells keeps them
+        // apart: the banded order a region is made of, without merging.
+        QRegion region;
+        region.setRects(changed.data(), static_cast<int>(changed.size()));
+        viewport()->update(region);
+    }
     if (reshaped) {
         resizeRowsToContents();
         resizeColumnsToContents();
@@ -166,7 +183,9 @@ void FiguresTable::dataChanged(const QModelIndex &topLeft, const QModelIndex &bo
 // A value changes its digits from the first that differs on: only those
 // are painted anew.
 QRect FiguresTable::ChangedPixels(int row, int column, const PaintedText &before, const PaintedText &after) const {
-    const QRect inner = visualRect(model()->index(row, column));
+    const int grid = showGrid() ? 1 : 0;  // as visualRect, without the look-up of the model's index
+    const QRect inner(columnViewportPosition(column), rowViewportPosition(row), columnWidth(column) - grid,
+                      rowHeight(row) - grid);
     if (inner.isEmpty() || !before.fromTiles || !after.fromTiles) return inner;
     const auto [from, to] = tiles_->changedSpan(before.text, after.text);
     const int x = inner.left() + TextMargin(this);

@@ -62,7 +62,7 @@ private:
 
     std::function<void()> copy_;
     std::string title_;
-    std::vector<std::vector<std::string>> rows_;  // as last shown, names first
+    std::vector<std::vector<std::string>> rows_;  // the values as last shown, without the names
     std::vector<std::string> columnNames_, rowNames_;  // the titles as last given
     QStringList columnTitles_, rowTitles_;        // as the headers show them
     std::vector<PaintedText> painted_;            // row by row

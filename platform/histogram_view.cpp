@@ -102,17 +102,19 @@ void HistogramView::showContent(const HistogramContent &h) {
     // The axes are drawn anew only when they must: the value axis keeps
     // its range while what it shows fits in it and fills more than half of
     // it (new extremes come a pixel value at a time), the count axis keeps
-    // its top while the highest bar fits under it and fills more than a
-    // quarter of it (a run's bars grow a little at each refresh).
+    // its top while the highest bar fits under it and fills more than an
+    // eighth of it. A run's bars grow a little at each refresh: with the top
+    // at four times the highest bar, the axis changes half as often as at
+    // twice (a redraw of the axes costs as much as two or three run frames).
     const QCPRange xBefore = xAxis->range(), yBefore = yAxis->range();
     const double margin = std::max(1.0, (right - left) * 0.05);
     const double from = left - margin, to = right + margin;
     if (from < xBefore.lower || to > xBefore.upper || (to - from) * 2 < xBefore.size()) {
-        const double room = (to - from) * 0.1;
+        const double room = (to - from) * 0.25;  // new extremes come a pixel at a time
         setAxisRange(xAxis, from - room, to + room);
     }
     double yTop = yBefore.upper;
-    if (highest * 1.05 > yTop || highest * 4 < yTop || yTop < 1.0) yTop = std::max(1.0, highest * 2);
+    if (highest * 1.05 > yTop || highest * 8 < yTop || yTop < 1.0) yTop = std::max(1.0, highest * 4);
     setAxisRange(yAxis, 0, yTop);
     const QString axis = Text(h.axis);
     bool axesMoved = xAxis->range() != xBefore || yAxis->range() != yBefore;

@@ -153,7 +153,7 @@ void TileText::draw(QPainter &painter, const QRect &box, int indent, const QStri
         }
     }
     setColours(foreground, background);
-    if (w > 0 && !drawInto(painter, drawn, box.top(), w)) {
+    if (w > 0 && !drawInto(painter, drawn, box.top(), w, {inkTop, inkBottom})) {
         // Lines without ink are the background; only the others are
         // coloured by their coverage.
         pixels_.resize(coverage_.size());
@@ -179,7 +179,7 @@ void TileText::draw(QPainter &painter, const QRect &box, int indent, const QStri
 // whole pixels and clips to nothing but what the paint event asked for.
 // Only inside that clip is written. False, nothing written, otherwise (a
 // widget grabbed into a picture, say: there the painter copies the text).
-bool TileText::drawInto(QPainter &painter, const QRect &drawn, int boxTop, int w) {
+bool TileText::drawInto(QPainter &painter, const QRect &drawn, int boxTop, int w, std::pair<int, int> inkLines) {
     QPaintEngine *engine = painter.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping()) return false;
     QPaintDevice *device = engine->paintDevice();
@@ -194,16 +194,32 @@ bool TileText::drawInto(QPainter &painter, const QRect &drawn, int boxTop, int w
     const QTransform &t = painter.deviceTransform();
     if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy())) return false;
     const QPoint offset(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-    QRegion allowed(QRect(drawn.left(), drawn.top(), w, drawn.height()).translated(offset));
-    const QRegion system = engine->systemClip();
-    allowed &= system.isEmpty() ? QRegion(image->rect()) : system;
-    allowed &= image->rect();
-    for (const QRect &r : allowed) {
+    const QRect target = QRect(drawn.left(), drawn.top(), w, drawn.height()).translated(offset) & image->rect();
+    uchar *const bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    const auto write = [&](const QRect &r) {
+        const int left = r.left(), width = r.width();
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            const std::size_t row = static_cast<std::size_t>(y - offset.y() - boxTop) * static_cast<std::size_t>(w);
-            const std::uint8_t *in = coverage_.data() + row + (r.left() - offset.x() - drawn.left());
-            QRgb *out = reinterpret_cast<QRgb *>(image->scanLine(y)) + r.left();
-            for (int x = 0; x < r.width(); ++x) out[x] = shades_[in[x]];
+            QRgb *out = reinterpret_cast<QRgb *>(bits + y * stride) + left;
+            const int line = y - offset.y() - boxTop;  // of the text's box
+            if (line < inkLines.first || line >= inkLines.second) {
+                std::fill_n(out, width, background_);
+                continue;
+            }
+            const std::uint8_t *in = coverage_.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(w) +
+                                     (left - offset.x() - drawn.left());
+            for (int x = 0; x < width; ++x) out[x] = shades_[in[x]];
+        }
+    };
+    // The rectangles of a clip region do not overlap: each pixel is
+    // written once.
+    const QRegion system = engine->systemClip();
+    if (system.isEmpty()) {
+        write(target);
+    } else {
+        for (const QRect &allowed : system) {
+            const QRect r = target & allowed;
+            if (!r.isEmpty()) write(r);
         }
     }
     return true;

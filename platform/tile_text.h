@@ -59,7 +59,7 @@ private:
     const Tile &tile(char16_t c);  // made when first asked for
     const Tile &tileOf(char16_t c) { return c < kAscii && ascii_[c].made ? ascii_[c] : tile(c); }
     void setColours(const QColor &foreground, const QColor &background);
-    bool drawInto(QPainter &painter, const QRect &drawn, int boxTop, int w);
+    bool drawInto(QPainter &painter, const QRect &drawn, int boxTop, int w, std::pair<int, int> inkLines);
     qreal advanceOf(const QString &text, qsizetype count);
     int overhangOf(const QString &text);
 
