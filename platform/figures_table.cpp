@@ -215,6 +215,22 @@ void FiguresTable::paintEvent(QPaintEvent *event) {
                         devicePixelRatioF() == 1.0,
                         hasFocus(),
                         currentIndex()};
+    // A refresh asks for the changed spans, each inside one cell short of
+    // its grid: painted as that cell's part, without a walk over every cell.
+    const auto cellArea = [this](int r, int c) {
+        return QRect(columnViewportPosition(c), rowViewportPosition(r), columnWidth(c), rowHeight(r));
+    };
+    const auto insideOneCell = [&](const QRect &part) {
+        const int r = rowAt(part.top()), c = columnAt(part.left());
+        return r >= 0 && c >= 0 && cellArea(r, c).adjusted(0, 0, -1, -1).contains(part);
+    };
+    if (std::all_of(event->region().begin(), event->region().end(), insideOneCell)) {
+        for (const QRect &part : event->region()) {
+            const int r = rowAt(part.top()), c = columnAt(part.left());
+            PaintCell(painter, look, r, c, cellArea(r, c), part, false);
+        }
+        return;
+    }
     for (int r = firstRow; r <= lastRow; ++r) {
         for (int c = firstColumn; c <= lastColumn; ++c) {
             const QRect area(columnViewportPosition(c), rowViewportPosition(r), columnWidth(c), rowHeight(r));

@@ -215,11 +215,14 @@ void PlotView::paintEvent(QPaintEvent *event) {
     QCPPainter painter(this);
     painter.drawImage(QPointF(0, 0), beneathData_);
     drawData(&painter, event->rect(), shownIsCurrent);
+    drawOverData(painter, event->rect());
     if (!hasFocus()) return;
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
+
+void PlotView::drawOverData(QPainter &, const QRect &) {}
 
 // Only the frame changes: the plot's buffers are painted again as they are.
 void PlotView::focusInEvent(QFocusEvent *event) {

@@ -64,6 +64,10 @@ protected:
     void scheduleRedraw(bool axes);
     // Sets an axis range; only a new range needs the axes redrawn.
     void setAxisRange(QCPAxis *axis, double min, double max);
+    // What a view draws itself over the data, where `rect` is repainted,
+    // with the paint event's own painter (a painter of its own costs as
+    // much as a dozen bars).
+    virtual void drawOverData(QPainter &painter, const QRect &rect);
 
 private:
     struct DrawnData {

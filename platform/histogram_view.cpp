@@ -2,7 +2,6 @@
 
 #include "platform/rgb.h"
 
-#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -70,13 +69,12 @@ QRect HistogramView::pixels(const Bar &bar, const QRect &area) const {
     return r & area;
 }
 
-void HistogramView::paintEvent(QPaintEvent *event) {
-    PlotView::paintEvent(event);  // the axes and marks, and the frame of the focus
-    QPainter painter(this);
+// Over the axes and marks, under the frame of the focus.
+void HistogramView::drawOverData(QPainter &painter, const QRect &rect) {
     const QRect area = barArea();
     for (const Bar &bar : bars_) {
         const QRect r = pixels(bar, area);
-        if (!r.intersects(event->rect())) continue;
+        if (!r.intersects(rect)) continue;
         painter.fillRect(r, kBarOutline);
         painter.fillRect(r.adjusted(1, 1, -1, -1), kBarFill);
     }

@@ -17,7 +17,7 @@ public:
     void showContent(const HistogramContent &h);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void drawOverData(QPainter &painter, const QRect &rect) override;
 
 private:
     struct Bar {
