@@ -1,6 +1,7 @@
 #include "platform/caption_label.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 CaptionLabel::CaptionLabel(QWidget *parent) : QLabel(parent) {
@@ -16,19 +17,41 @@ QSize CaptionLabel::sizeHint() const {
 
 QSize CaptionLabel::minimumSizeHint() const { return sizeHint(); }
 
-void CaptionLabel::paintEvent(QPaintEvent *event) {
+TileText &CaptionLabel::tiles() {
     if (!tiles_) tiles_ = std::make_unique<TileText>(font());
-    // Tiles are pixels of the screen's size: on a denser screen, or for a
-    // character the font lacks, the label draws itself.
-    if (devicePixelRatioF() != 1.0 || !tiles_->covers(text())) {
-        QLabel::paintEvent(event);
-        return;
+    return *tiles_;
+}
+
+// Tiles are pixels of the screen's size: on a denser screen, or for a
+// character the font lacks, the text is drawn as Qt draws it.
+bool CaptionLabel::fromTiles(const QString &text) { return devicePixelRatioF() == 1.0 && tiles().covers(text); }
+
+QRect CaptionLabel::textBox() const { return contentsRect().adjusted(1, 1, -1, -1); }  // room for the focus frame
+
+void CaptionLabel::ShowText(const QString &text) {
+    if (text == text_) return;
+    QRect changed = textBox();
+    if (fromTiles(text_) && fromTiles(text)) {
+        const auto [from, to] = tiles().changedSpan(text_, text);
+        changed = QRect(changed.left() + from, changed.top(), to - from, changed.height()) & changed;
     }
+    text_ = text;
+    setAccessibleName(text);
+    update(changed);
+}
+
+void CaptionLabel::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Normal : QPalette::Disabled;
-    const QRect box = contentsRect().adjusted(1, 1, -1, -1);  // room for the focus frame
-    tiles_->draw(painter, box, 0, text(), palette().color(group, QPalette::WindowText),
-                 palette().color(group, QPalette::Window));
+    const QColor foreground = palette().color(group, QPalette::WindowText), background = palette().color(group, QPalette::Window);
+    const QRect box = textBox();
+    if (fromTiles(text_)) {
+        tiles().draw(painter, box, 0, text_, foreground, background, event->rect());
+    } else {
+        painter.fillRect(box, background);
+        painter.setPen(foreground);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+    }
     if (!hasFocus()) return;
     painter.setPen(palette().color(group, QPalette::Highlight));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -97,10 +97,7 @@ private:
         generation_ = generation;
         const FiguresContent content = source_.content ? source_.content() : FiguresContent{};
         const QString caption = Text(content.caption);
-        if (caption != caption_->text()) {
-            caption_->setText(caption);
-            caption_->setAccessibleName(caption);
-        }
+        caption_->ShowText(caption);
         if (tables_.size() < content.tables.size()) {
             while (tables_.size() < content.tables.size()) {
                 auto *table = new FiguresTable(this, [this] { Copy(); });
