@@ -44,6 +44,9 @@ FiguresTable::FiguresTable(QWidget *parent, std::function<void()> copy) : QTable
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setStretchLastSection(true);
     setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // The viewport paints every pixel it is asked for (paintEvent): the
+    // background is not filled beneath a changed value first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void FiguresTable::Show(const FigureTable &table) {
@@ -192,12 +195,15 @@ QRect FiguresTable::ChangedPixels(int row, int column, const PaintedText &before
     return QRect(x + from, inner.top(), to - from, inner.height()) & inner;
 }
 
-// The cells the event asks for, each filled and its text drawn; the rest
-// of the viewport the viewport's own background fills.
+// The cells the event asks for, each filled and its text drawn, and the
+// rest of the viewport in its background.
 void FiguresTable::paintEvent(QPaintEvent *event) {
-    const int columns = columnCount();
-    if (rowCount() == 0 || columns == 0 || painted_.size() != static_cast<std::size_t>(rowCount() * columns)) return;
     QPainter painter(viewport());
+    const int columns = columnCount();
+    if (rowCount() == 0 || columns == 0 || painted_.size() != static_cast<std::size_t>(rowCount() * columns)) {
+        for (const QRect &r : event->region()) painter.fillRect(r, viewport()->palette().brush(viewport()->backgroundRole()));
+        return;
+    }
     const QRect bound = event->rect();
     const int firstRow = std::max(0, rowAt(bound.top())), firstColumn = std::max(0, columnAt(bound.left()));
     int lastRow = rowAt(bound.bottom()), lastColumn = columnAt(bound.right());
@@ -231,6 +237,11 @@ void FiguresTable::paintEvent(QPaintEvent *event) {
         }
         return;
     }
+    const QRect cells(QPoint(columnViewportPosition(0), rowViewportPosition(0)),
+                      QPoint(columnViewportPosition(columns - 1) + columnWidth(columns - 1) - 1,
+                             rowViewportPosition(rowCount() - 1) + rowHeight(rowCount() - 1) - 1));
+    const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+    for (const QRect &r : event->region() - cells) painter.fillRect(r, background);
     for (int r = firstRow; r <= lastRow; ++r) {
         for (int c = firstColumn; c <= lastColumn; ++c) {
             const QRect area(columnViewportPosition(c), rowViewportPosition(r), columnWidth(c), rowHeight(r));
