@@ -69,11 +69,21 @@ QRect HistogramView::pixels(const Bar &bar, const QRect &area) const {
     return r & area;
 }
 
+// The bars' pixels, worked out again only when the axes or their place
+// moved since (a replot lays the axes out anew).
+const std::vector<QRect> &HistogramView::placed() {
+    const Placement now{barArea(), xAxis->range(), yAxis->range()};
+    if (placed_.size() != bars_.size() || !(now == placedFor_)) {
+        placed_.clear();
+        for (const Bar &bar : bars_) placed_.push_back(pixels(bar, now.area));
+        placedFor_ = now;
+    }
+    return placed_;
+}
+
 // Over the axes and marks, under the frame of the focus.
 void HistogramView::drawOverData(QPainter &painter, const QRect &rect) {
-    const QRect area = barArea();
-    for (const Bar &bar : bars_) {
-        const QRect r = pixels(bar, area);
+    for (const QRect &r : placed()) {
         if (!r.intersects(rect)) continue;
         painter.fillRect(r, kBarOutline);
         painter.fillRect(r.adjusted(1, 1, -1, -1), kBarFill);
@@ -126,10 +136,13 @@ void HistogramView::showContent(const HistogramContent &h) {
     // paint everything anyway.
     if (!axesMoved) {
         QRect changed;
-        const QRect area = barArea();
-        for (std::size_t i = 0; i < std::max(n, bars_.size()); ++i) {
-            const QRect before = i < bars_.size() ? pixels(bars_[i], area) : QRect();
-            const QRect after = i < n ? pixels(bars[i], area) : QRect();
+        const std::vector<QRect> shown = placed();
+        const Placement now{barArea(), xAxis->range(), yAxis->range()};
+        std::vector<QRect> next(n);
+        for (std::size_t i = 0; i < n; ++i) next[i] = pixels(bars[i], now.area);
+        for (std::size_t i = 0; i < std::max(n, shown.size()); ++i) {
+            const QRect before = i < shown.size() ? shown[i] : QRect();
+            const QRect after = i < n ? next[i] : QRect();
             if (before == after) continue;
             if (before.left() == after.left() && before.right() == after.right() && before.bottom() == after.bottom())
                 changed |= QRect(QPoint(after.left(), std::min(before.top(), after.top())),
@@ -138,6 +151,10 @@ void HistogramView::showContent(const HistogramContent &h) {
                 changed |= before | after;
         }
         if (!changed.isEmpty()) update(changed);
+        placed_ = std::move(next);
+        placedFor_ = now;
+    } else {
+        placed_.clear();  // placed again under the new axes as they paint
     }
     bars_ = std::move(bars);
     const QString name = tr("Histogram: %1").arg(axis), description = Text(h.description);

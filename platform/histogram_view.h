@@ -26,8 +26,16 @@ private:
     void showMarks(const std::vector<HistogramMark> &marks);
     QRect barArea() const;
     QRect pixels(const Bar &bar, const QRect &area) const;  // where it is drawn in area, or an empty rectangle
+    struct Placement {
+        QRect area;
+        QCPRange x, y;
+        bool operator==(const Placement &o) const { return area == o.area && x == o.x && y == o.y; }
+    };
+    const std::vector<QRect> &placed();
 
     std::vector<Bar> bars_;  // one a bin, as shown
+    std::vector<QRect> placed_;  // their pixels, under the axes as placedFor_
+    Placement placedFor_;
     QList<QCPAbstractItem *> marks_;
     std::vector<HistogramMark> shownMarks_;
     QCPLayer *marksLayer_ = nullptr;
