@@ -11,6 +11,13 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// The nearest whole pixel of a position along a short text (halves away
+// from 0), without the library call std::lround makes of it at every
+// character.
+int Round(qreal x) { return x >= 0 ? static_cast<int>(x + 0.5) : -static_cast<int>(-x + 0.5); }
+}  // namespace
+
 TileText::TileText(const QFont &font) : font_(QRawFont::fromFont(font)) {
     if (!font_.isValid()) return;
     ascent_ = static_cast<int>(std::ceil(font_.ascent()));
@@ -85,7 +92,7 @@ qreal TileText::advanceOf(const QString &text, qsizetype count) {
     return x;
 }
 
-int TileText::width(const QString &text) { return static_cast<int>(std::lround(advanceOf(text, text.size()))); }
+int TileText::width(const QString &text) { return Round(advanceOf(text, text.size())); }
 
 int TileText::overhangOf(const QString &text) {
     int most = 0;
@@ -118,7 +125,7 @@ std::pair<int, int> TileText::changedSpan(const QString &before, const QString &
     const int reach = std::max(overhangOf(before), overhangOf(after));
     const qreal endBefore = advanceOf(before, before.size() - tail), endAfter = advanceOf(after, after.size() - tail);
     const qreal end = endBefore == endAfter ? endBefore : std::max(advanceOf(before, before.size()), advanceOf(after, after.size()));
-    return {static_cast<int>(std::lround(advanceOf(before, same))) - reach, static_cast<int>(std::lround(end)) + reach};
+    return {Round(advanceOf(before, same)) - reach, Round(end) + reach};
 }
 
 void TileText::draw(QPainter &painter, const QRect &box, int indent, const QString &text, const QColor &foreground,
@@ -137,7 +144,7 @@ void TileText::draw(QPainter &painter, const QRect &box, int indent, const QStri
     qreal pen = indent;
     for (const QChar c : text) {
         const Tile &t = tileOf(c.unicode());
-        const int x0 = static_cast<int>(std::lround(pen)) + t.left - from;  // in the picture
+        const int x0 = Round(pen) + t.left - from;  // in the picture
         pen += t.advance;
         const int first = std::max(0, -x0), last = std::min(t.width, w - x0);  // the tile's columns inside it
         if (first >= last) continue;
