@@ -60,6 +60,23 @@ bool ExchangeMachine::TakeWrite(std::array<unsigned char, protocol::kFrameBytes>
 }
 
 void ExchangeMachine::Feed(const unsigned char *bytes, std::size_t count, double now) {
+    heldByCaller_ = false;
+    take(bytes, count, now);
+}
+
+int ExchangeMachine::Offer(const unsigned char *bytes, int count, double now) {
+    if (!bytes || count <= 0) return 0;
+    count = std::min(count, kInputBytes);
+    // What it kept of an earlier offer is still queued, at the front of these.
+    waiting_ = 0;
+    heldByCaller_ = true;
+    beyondAnswer_ = 0;
+    take(bytes, static_cast<std::size_t>(count), now);
+    // A frame taken leaves what came after it queued: the caller's to drop.
+    return count - waiting_ - beyondAnswer_;
+}
+
+void ExchangeMachine::take(const unsigned char *bytes, std::size_t count, double now) {
     if (!bytes || count == 0) return;
     switch (phase_) {
         case Phase::kAwaiting:
@@ -86,6 +103,7 @@ void ExchangeMachine::Feed(const unsigned char *bytes, std::size_t count, double
                 return;
             }
             keep(bytes, count);  // seen at the next request as noise
+            if (takesUnaskedFrames_ && phase_ == Phase::kIdle) takeFramed(now);
             return;
     }
 }
@@ -108,7 +126,8 @@ void ExchangeMachine::takeFramed(double now) {
     const frame::AnswerStep step = frame::NextAnswerStep(input_.data(), waiting_);
     dropInput(step.drop);  // bytes before the sensor's sync word
     if (!step.take) return;
-    if (!AnswerInLastPassCounts(request_.rule) && AnswerWaitOver(request_.rule, now - writtenAt_, request_.limit)) {
+    if (phase_ == Phase::kAwaiting && !AnswerInLastPassCounts(request_.rule) &&
+        AnswerWaitOver(request_.rule, now - writtenAt_, request_.limit)) {
         // Come, but too late by the wait's rule: the wait has timed out,
         // and nothing of it is owed any more.
         waiting_ = 0;
@@ -117,7 +136,8 @@ void ExchangeMachine::takeFramed(double now) {
     }
     std::memcpy(answer_.data(), input_.data(), protocol::kFrameBytes);
     answerBytes_ = protocol::kFrameBytes;
-    if (waiting_ > protocol::kFrameBytes) trailingSeen_ = true;
+    beyondAnswer_ = waiting_ - protocol::kFrameBytes;
+    if (beyondAnswer_ > 0) trailingSeen_ = true;
     waiting_ = 0;  // whatever came beyond the frame
     finish(MachineOutcome::kAnswered);
 }
@@ -141,26 +161,56 @@ void ExchangeMachine::Advance(double now) {
         case Phase::kTrailing:
             if (TrailingBytesSettled(now, trailStart_, lastTrailByteAt_)) write(now);
             return;
-        case Phase::kAwaiting: {
-            if (!AnswerWaitOver(request_.rule, now - writtenAt_, request_.limit)) return;
-            if (request_.countedBytes > 0) {
-                // What came of it is read; the rest is owed.
-                answerBytes_ = waiting_;
-                std::memcpy(answer_.data(), input_.data(), static_cast<std::size_t>(waiting_));
-                waiting_ = 0;
-                giveUp(request_.countedBytes - answerBytes_, now);
-                return;
-            }
-            // Part of the frame waiting counts as come of it.
-            const int partial = waiting_;
-            waiting_ = 0;
-            giveUp(protocol::kFrameBytes, now);
-            strayArrived_ = partial;
+        case Phase::kAwaiting:
+            if (AnswerWaitOver(request_.rule, now - writtenAt_, request_.limit)) timeOut(now);
             return;
-        }
         case Phase::kIdle:
         case Phase::kDone: return;
     }
+}
+
+void ExchangeMachine::timeOut(double now) {
+    if (request_.countedBytes > 0) {
+        // What came of it is read; the rest is owed.
+        answerBytes_ = waiting_;
+        std::memcpy(answer_.data(), input_.data(), static_cast<std::size_t>(waiting_));
+        waiting_ = 0;
+        giveUp(request_.countedBytes - answerBytes_, now);
+        return;
+    }
+    // Part of the frame waiting counts as come of it; still in the caller's
+    // queue, it is counted once it is offered again.
+    const int partial = heldByCaller_ ? 0 : waiting_;
+    waiting_ = 0;
+    giveUp(protocol::kFrameBytes, now);
+    strayArrived_ = partial;
+}
+
+void ExchangeMachine::GiveUp(double now) {
+    if (phase_ == Phase::kAwaiting) {
+        timeOut(now);
+    } else if (phase_ == Phase::kIdle || phase_ == Phase::kDone) {
+        strayOwed_ = false;  // its answer was taken: nothing of it is owed
+    }
+}
+
+void ExchangeMachine::Withdraw() {
+    // Bytes of its answer that wait are noise now, seen at the next request.
+    if (phase_ == Phase::kIdle) return;
+    phase_ = Phase::kIdle;
+    outcome_ = MachineOutcome::kNone;
+    writeDue_ = false;
+}
+
+void ExchangeMachine::LineGone(double now) {
+    strayOwed_ = false;
+    if (phase_ == Phase::kSettling) afterSettled(now);
+    else if (phase_ == Phase::kTrailing) write(now);
+}
+
+void ExchangeMachine::InputDropped(int count) {
+    if (count > 0 && !strayOwed_) trailingSeen_ = true;
+    if (heldByCaller_) waiting_ = 0;  // they were the caller's queue
 }
 
 MachineOutcome ExchangeMachine::TakeOutcome() {

@@ -14,6 +14,12 @@
 // - a counted answer (not a frame: nothing marks where it begins) is
 //   requested only once noise trailing answers has ended, on a line that
 //   has shown such noise; it is the bytes waiting once its count has come.
+//
+// A caller may also keep the bytes in its own input queue and offer them
+// (Offer): the machine then tells how many it has done with, and leaves the
+// rest queued until more has come. And a caller may decide a request's
+// time-out itself (a limit of kNever, then GiveUp), by a clock and a rule of
+// its own.
 #pragma once
 
 #include "link/exchange_rules.h"
@@ -29,7 +35,7 @@ namespace ravor {
 struct MachineRequest {
     std::uint16_t command = 0;
     std::array<std::uint16_t, protocol::kDataWords> words{};
-    double limit = 1.5;  // seconds
+    double limit = 1.5;  // seconds; kNever: the caller decides (GiveUp)
     AnswerRule rule = AnswerRule::kLastPassCounts;
     // 0: the answer is a frame. Otherwise it is this many bytes, not a frame
     // (the firmware text).
@@ -43,13 +49,43 @@ public:
     static constexpr int kInputBytes = 1024;  // what a read takes at most, as the window's buffer
     static constexpr double kNever = std::numeric_limits<double>::infinity();
 
+    // takesUnaskedFrames: a frame that comes while no request is under way
+    // and no answer is owed (the answer to a write that asked for none) is
+    // taken all the same, as an answer (kAnswered) without a request.
+    explicit ExchangeMachine(bool takesUnaskedFrames = false) : takesUnaskedFrames_(takesUnaskedFrames) {}
+
     // Starts a request; false (nothing changes) while another is under way
     // or its outcome has not been taken.
     bool Request(const MachineRequest &request, double now);
     // Bytes that came on the line at `now`.
     void Feed(const unsigned char *bytes, std::size_t count, double now);
+    // All the bytes waiting in the caller's own input queue, oldest first,
+    // at `now` (those offered before and not yet done with among them):
+    // decided on as Feed does. Returns how many from the front the caller
+    // now takes off its queue: dropped, or (when an outcome is due) read up
+    // to the end of the answer, whose bytes are the last AnswerBytes() of
+    // them. The rest stays queued, to be offered again with what follows.
+    int Offer(const unsigned char *bytes, int count, double now);
     // Tells the machine the time (at NextDeadline, or whenever).
     void Advance(double now);
+
+    // The caller's own wait for the request under way (a limit of kNever)
+    // has timed out at `now`, as the machine's own limit ends it: a counted
+    // answer is what came of it, and the rest of the answer is owed as a
+    // stray one; the outcome kTimedOut is due. With no request awaiting its
+    // answer (it was taken already), nothing is owed.
+    void GiveUp(double now);
+    // The request under way ends without an outcome, and nothing of its
+    // answer is owed (it was let come in for as long as it could).
+    void Withdraw();
+    // Nothing more can come on the line (the port is gone): an answer given
+    // up on is owed no more, and a request waiting for the line to settle
+    // goes on at once.
+    void LineGone(double now);
+    // The caller dropped `count` bytes that no request waited for (flushed
+    // its input queue): unless they may have been an answer given up on,
+    // they are noise trailing answers, and the line is known for it.
+    void InputDropped(int count);
 
     // The request's frame once it is due on the line (after the line has
     // settled), once: the caller writes its 36 bytes whole.
@@ -70,6 +106,11 @@ public:
     int BytesWanted() const;
     // A request is under way or its outcome waits to be taken.
     bool Busy() const { return phase_ != Phase::kIdle; }
+    // A request has been written and its answer may still come.
+    bool AnswerAwaited() const { return phase_ == Phase::kAwaiting; }
+    // An answer given up on may still come, and the next request waits for
+    // the line to settle first.
+    bool StrayAnswerOwed() const { return strayOwed_; }
 
     // The port was closed, and opened again or another opened: a request
     // under way ends without an outcome. An answer given up on may still
@@ -80,16 +121,19 @@ public:
 private:
     enum class Phase { kIdle, kSettling, kTrailing, kAwaiting, kDone };
 
+    void take(const unsigned char *bytes, std::size_t count, double now);
     void settleOrGoOn(double now);
     void afterSettled(double now);
     void write(double now);
     void takeFramed(double now);
+    void timeOut(double now);
     void finish(MachineOutcome outcome);
     void giveUp(int bytesOwed, double now);
     void keep(const unsigned char *bytes, std::size_t count);
     void dropInput(int count);
     double strayLastArrival() const;
 
+    const bool takesUnaskedFrames_;
     Phase phase_ = Phase::kIdle;
     MachineRequest request_;
     double writtenAt_ = 0;
@@ -99,6 +143,8 @@ private:
 
     std::array<unsigned char, kInputBytes> input_{};
     int waiting_ = 0;
+    bool heldByCaller_ = false;  // the bytes waiting are still in the caller's queue (Offer)
+    int beyondAnswer_ = 0;       // bytes that had come after the last frame taken
     std::array<unsigned char, kInputBytes> answer_{};
     int answerBytes_ = 0;
 

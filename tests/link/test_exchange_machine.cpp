@@ -1,7 +1,9 @@
 // The exchange machine on a clock the test sets, without a line: the frame
 // read from its sync word, the time-out by each answer rule, the line let
 // settle after a time-out, trailing noise before a counted answer, and bytes
-// of any kind never read past its buffers.
+// of any kind never read past its buffers. And the machine as the window
+// drives it: bytes left in the caller's queue until done with, a time-out
+// the caller decides, frames nobody asked for.
 #include "link/exchange_machine.h"
 #include "link/frame_codec.h"
 
@@ -67,6 +69,34 @@ double WriteTime(ExchangeMachine &m, double until, Frame &written) {
     return -1;
 }
 }  // namespace
+
+// A caller's input queue: what is offered stays in it until the machine
+// is done with it.
+struct CallerQueue {
+    QByteArray bytes;
+    // Appends `more`, offers the whole queue at `now`, takes off what the
+    // machine is done with; returns that count.
+    int offer(ExchangeMachine &m, const QByteArray &more, double now) {
+        bytes += more;
+        const int done = m.Offer(reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()), now);
+        if (done < 0 || done > bytes.size()) return -1;
+        bytes.remove(0, done);
+        return done;
+    }
+};
+
+QByteArray Bytes(const Frame &f, int from = 0, int count = protocol::kFrameBytes) {
+    return QByteArray(reinterpret_cast<const char *>(f.data()) + from, count);
+}
+
+// A request whose time-out its caller decides, written at `at`.
+void CallersRequest(ExchangeMachine &m, double at) {
+    MachineRequest r = RunRequest();
+    r.limit = ExchangeMachine::kNever;
+    Frame written;
+    QVERIFY(m.Request(r, at));
+    QVERIFY(m.TakeWrite(written));
+}
 
 double WriteTime(ExchangeMachine &m, double until) {
     Frame written;
@@ -229,6 +259,146 @@ private slots:
         QCOMPARE(m.AnswerBytes(), 50);
         QVERIFY(m.Request(RunRequest(), 3.11));
         QVERIFY(!m.TakeWrite(written));
+    }
+
+    // Offered bytes stay in the caller's queue until the machine is done
+    // with them: bytes before the sync word and a stray answer's go at
+    // once, part of a frame stays until the rest is in, and what came after
+    // an answer is left for the caller to drop.
+    void offeredBytesStayQueuedUntilDoneWith_data() {
+        QTest::addColumn<QString>("line");  // awaiting, stray owed, idle unasked, idle plain
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QList<int>>("done");  // by each offer
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<int>("leftQueued");
+        const QByteArray f = Bytes(AnswerFrame(protocol::kRunFrame, 321));
+        const QByteArray noise("\x12\x00\x34", 3);
+        QTest::newRow("awaiting: noise, then the frame in two pieces")
+            << "awaiting" << QList<QByteArray>{noise + f.left(33), f.mid(33)} << QList<int>{3, 36} << true << 0;
+        QTest::newRow("awaiting: a frame, bytes after it left queued")
+            << "awaiting" << QList<QByteArray>{f + "\x01\x02\x03\x04"} << QList<int>{36} << true << 4;
+        QTest::newRow("awaiting: part of a frame waits for the rest")
+            << "awaiting" << QList<QByteArray>{f.left(35)} << QList<int>{0} << false << 35;
+        QTest::newRow("stray owed: dropped as it comes")
+            << "stray owed" << QList<QByteArray>{f.left(20), f.mid(20)} << QList<int>{20, 16} << false << 0;
+        QTest::newRow("idle: a frame nobody asked for is taken")
+            << "idle unasked" << QList<QByteArray>{"\x07" + f.left(35), f.mid(35)} << QList<int>{1, 36} << true << 0;
+        QTest::newRow("idle: a plain machine keeps it for the next request")
+            << "idle plain" << QList<QByteArray>{f} << QList<int>{0} << false << 36;
+    }
+    void offeredBytesStayQueuedUntilDoneWith() {
+        QFETCH(QString, line);
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QList<int>, done);
+        QFETCH(bool, answered);
+        QFETCH(int, leftQueued);
+        ExchangeMachine m(/*takesUnaskedFrames*/ line != "idle plain");
+        if (line == "awaiting" || line == "stray owed") CallersRequest(m, 0.0);
+        if (line == "stray owed") {
+            m.GiveUp(1.6);
+            QCOMPARE(m.TakeOutcome(), MachineOutcome::kTimedOut);
+            QVERIFY(m.StrayAnswerOwed());
+        }
+        CallerQueue queue;
+        MachineOutcome outcome = MachineOutcome::kNone;
+        for (int i = 0; i < pieces.size(); ++i) {
+            QCOMPARE(queue.offer(m, pieces[i], 1.7 + 0.01 * i), done[i]);
+            if (outcome == MachineOutcome::kNone) outcome = m.TakeOutcome();
+        }
+        QCOMPARE(outcome, answered ? MachineOutcome::kAnswered : MachineOutcome::kNone);
+        QCOMPARE(int(queue.bytes.size()), leftQueued);
+        if (answered) {
+            QCOMPARE(m.AnswerBytes(), protocol::kFrameBytes);
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(m.Answer()), 36),
+                     Bytes(AnswerFrame(protocol::kRunFrame, 321)));
+        }
+    }
+
+    // The caller's own wait gives up: the rest of the answer is owed, the
+    // part still in the caller's queue counted once, when it is offered
+    // again; nothing is owed when the answer was taken already.
+    void callersWaitGivesUp_data() {
+        QTest::addColumn<QString>("before");  // what of the answer came before the time-out, and where
+        QTest::addColumn<double>("written");
+        // The answer's 20 bytes, then its other 16 at 1.62: whole, then quiet.
+        QTest::newRow("fed to the machine") << "fed" << 1.62 + kQuietLine;
+        // The 20 bytes offered again at 1.61 and the other 16 never: the
+        // wait for it, then quiet (counted twice, the answer would seem
+        // whole at 1.62 and the line quiet at 1.72).
+        QTest::newRow("in the caller's queue") << "queued" << 1.6 + kStrayAnswerWait;
+        QTest::newRow("taken already") << "taken" << -2.0;
+    }
+    void callersWaitGivesUp() {
+        QFETCH(QString, before);
+        QFETCH(double, written);
+        const Frame late = AnswerFrame(protocol::kRunFrame, 8);
+        ExchangeMachine m(/*takesUnaskedFrames*/ true);
+        CallersRequest(m, 0.0);
+        CallerQueue queue;
+        if (before == "fed") m.Feed(late.data(), 20, 0.5);
+        if (before == "queued") QCOMPARE(queue.offer(m, Bytes(late, 0, 20), 0.5), 0);
+        if (before == "taken") {
+            QCOMPARE(queue.offer(m, Bytes(late), 0.5), 36);
+            QCOMPARE(m.TakeOutcome(), MachineOutcome::kAnswered);
+        }
+        m.Advance(100.0);  // the machine itself never times the request out
+        QCOMPARE(m.TakeOutcome(), MachineOutcome::kNone);
+        m.GiveUp(1.6);
+        QCOMPARE(m.TakeOutcome(), before == "taken" ? MachineOutcome::kNone : MachineOutcome::kTimedOut);
+        QCOMPARE(m.StrayAnswerOwed(), before != "taken");
+
+        QVERIFY(m.Request(RunRequest(), 1.605));
+        if (before == "queued") QCOMPARE(queue.offer(m, {}, 1.61), 20);
+        if (before == "fed") m.Feed(late.data() + 20, 16, 1.62);
+        QVERIFY2(qAbs(WriteTime(m, 10.0) - written) < 1e-6, qPrintable(QString("not written at %1").arg(written)));
+        QCOMPARE(m.TakeOutcome(), MachineOutcome::kNone);  // the late answer never taken
+    }
+
+    // A request withdrawn owes nothing; a line gone settles at once; bytes
+    // the caller dropped where no answer was owed tell of trailing noise.
+    void requestEndsWithoutAnOutcome_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("firmwareAtOnce");  // the counted request after it is written at once
+        QTest::newRow("withdrawn after its write") << "withdrawn" << true;
+        QTest::newRow("line gone while the stray answer settles") << "gone" << true;
+        QTest::newRow("caller dropped bytes no request waited for") << "dropped" << false;
+        QTest::newRow("caller dropped bytes of a stray answer") << "dropped stray" << true;
+        QTest::newRow("caller dropped nothing") << "dropped none" << true;
+    }
+    void requestEndsWithoutAnOutcome() {
+        QFETCH(QString, end);
+        QFETCH(bool, firmwareAtOnce);
+        ExchangeMachine m(/*takesUnaskedFrames*/ true);
+        Frame written;
+        CallersRequest(m, 0.0);
+        if (end == "withdrawn") {
+            m.Withdraw();
+            QVERIFY(!m.Busy());
+            QVERIFY(!m.AnswerAwaited());
+            QVERIFY(!m.StrayAnswerOwed());
+        } else if (end == "gone") {
+            m.GiveUp(1.6);
+            m.TakeOutcome();
+            QVERIFY(m.Request(RunRequest(), 1.61));
+            QVERIFY(!m.TakeWrite(written));
+            m.LineGone(1.62);
+            QVERIFY(m.TakeWrite(written));
+            QVERIFY(!m.StrayAnswerOwed());
+            m.Withdraw();
+        } else {
+            if (end == "dropped stray") {
+                m.GiveUp(1.6);
+                m.TakeOutcome();
+            } else {
+                QCOMPARE(m.Offer(AnswerFrame(protocol::kRunFrame, 1).data(), 36, 0.5), 36);
+                QCOMPARE(m.TakeOutcome(), MachineOutcome::kAnswered);
+            }
+            m.InputDropped(end == "dropped none" ? 0 : 5);
+        }
+        QCOMPARE(m.TakeOutcome(), MachineOutcome::kNone);
+        QVERIFY(m.Request(FirmwareRequest(), 5.0));
+        QCOMPARE(WriteTime(m, 10.0, written), firmwareAtOnce ? -2.0 : 5.0 + kTrailQuiet + 1e-9);
+        QCOMPARE(frame::CommandOf(written.data()), std::uint16_t(protocol::kFirmware));
     }
 
     void lineChangedEndsTheRequest() {
