@@ -3,7 +3,6 @@
 #include "link/frame.h"
 #include "link/request_exchange.h"
 #include "link/serial_link.h"
-#include "link/stray_bytes.h"
 #include "platform/rs232.h"
 #include "platform/userint.h"
 #include "platform/utility.h"
@@ -16,16 +15,14 @@ PolledAnswers::~PolledAnswers() {
     InstallComCallback(com, eventMask, protocol::kFrameBytes, sync, RX_Receive_Function, nullptr);
 }
 
-int WritePolledRequest(int command, const unsigned short *words) {
+int WritePolledRequest(int command, const unsigned short *words, int answerBytes) {
     const unsigned port = PortChanges();
     // Nothing marks where a block or the firmware text begins: bytes of an
-    // earlier answer would be taken as its first ones.
-    DropStrayAnswer();
+    // earlier answer, or noise trailing it, would be taken as its first ones.
     // The port changed while that answer settled (events run in there): the
     // request was meant for the sensor on the old one.
-    if (PortChanges() != port) return kPolledRequestSuperseded;
+    if (!SettleLineFor(answerBytes) || PortChanges() != port) return kPolledRequestSuperseded;
     FlushQueues();
-    DropTrailingBytes();
     const int written = WriteFrameOf(command, words);
     LineTaken();
     return written;
@@ -59,7 +56,7 @@ PolledOutcome AwaitPolledAnswer(const PolledWait &wait) {
 
 PolledOutcome PolledRead(int command, const unsigned short *words, const PolledWait &wait,
                          const PolledProgress &progress) {
-    if (WritePolledRequest(command, words) == kPolledRequestSuperseded) {
+    if (WritePolledRequest(command, words, wait.bytes) == kPolledRequestSuperseded) {
         PolledOutcome outcome;
         outcome.expected = wait.bytes;
         outcome.superseded = true;
@@ -77,7 +74,13 @@ PolledOutcome PolledRead(int command, const unsigned short *words, const PolledW
 int ReadPolledAnswer(const PolledOutcome &outcome) {
     const int count = PolledReadCount(outcome.waiting);
     nBytesR = count > 0 ? ComRd(com, reinterpret_cast<char *>(szReadBuf), count) : 0;
-    if (outcome.timedOut) AnswerGivenUp(outcome.expected - std::max(nBytesR, 0));
+    // The window's machine awaits this answer: after a time-out its rest is
+    // a stray one.
+    ExchangeMachine &line = WindowLine();
+    if (!line.AnswerAwaited()) return nBytesR;
+    if (nBytesR > 0) line.Feed(szReadBuf, static_cast<std::size_t>(nBytesR), SteadyTimer());
+    if (outcome.timedOut) line.GiveUp(SteadyTimer());
+    line.TakeOutcome();
     return nBytesR;
 }
 

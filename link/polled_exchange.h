@@ -35,13 +35,13 @@ struct PolledOutcome {
 };
 
 // Lets output still leaving go out, lets a stray answer settle, drops bytes
-// still trailing the last answer, flushes the queues and writes the request
-// for `command` with the given data words (pp for the firmware text, the
-// block request's own for the video blocks). Returns nBytesW, or
-// kPolledRequestSuperseded, nothing written, when the port changed while the
-// stray answer settled.
+// still trailing the last answer (SettleLineFor an answer of `answerBytes`),
+// flushes the queues and writes the request for `command` with the given
+// data words (pp for the firmware text, the block request's own for the
+// video blocks). Returns nBytesW, or kPolledRequestSuperseded, nothing
+// written, when the port changed while the stray answer settled.
 constexpr int kPolledRequestSuperseded = -1000;
-int WritePolledRequest(int command, const unsigned short *words);
+int WritePolledRequest(int command, const unsigned short *words, int answerBytes);
 
 // Notes tstart and polls the input queue until `bytes` wait or the time
 // is out. While it waits, no request of another command is started.
@@ -67,7 +67,7 @@ PolledOutcome PolledRead(int command, const unsigned short *words, const PolledW
 // One read of the bytes the last query found waiting into szReadBuf from
 // byte 0 (PolledReadCount of them); the count read goes to nBytesR (0 when
 // nothing waited). After a time-out the rest of the answer is a stray one
-// (AnswerGivenUp).
+// (the window's machine owes it).
 int ReadPolledAnswer(const PolledOutcome &outcome);
 
 }  // namespace ravor

@@ -12,11 +12,19 @@
 // - an answer given up on (its wait timed out) may still come, late or in
 //   the rest of its pieces: until the line has settled, what comes is
 //   dropped, never taken as an answer, and the next request is written only
-//   once it has (link/stray_bytes.h);
+//   once it has;
 // - a port change, or a request written from inside a wait, supersedes the
 //   waiting request: its wait ends at once, without an outcome of its own.
+//
+// The port's own state (an answer awaited, a stray answer owed, noise
+// trailing answers, the bytes of an answer read in step from its sync word)
+// is one exchange machine (link/exchange_machine.h), the same that serves
+// each port of a monitored plant. It never waits: the waits here are pumps
+// over it, and decide an answer's time-out themselves by their own rule, on
+// Timer.
 #pragma once
 
+#include "link/exchange_machine.h"
 #include "link/exchange_rules.h"
 
 #include <functional>
@@ -105,7 +113,26 @@ void LetEarlierAnswerIn();
 // (a stray answer still comes on the same port opened again).
 void LineChanged(bool samePortAgain = false);
 
-// The receive notification took an answer frame.
-void AnswerTaken();
+// The window port's exchange machine.
+ExchangeMachine &WindowLine();
+
+// Offers the window's machine the bytes the port has taken in and reads off
+// the queue those it has done with: dropped ones, and an answer it has
+// taken, which goes into szReadBuf from byte 0. True when an answer came.
+// Bytes that may still become an answer stay queued.
+bool TakeWaitingBytes();
+
+// Before a request (a frame, or a counted answer of `countedBytes`): lets
+// a frame still leaving go out whole, and the window's machine settle the
+// line. An answer given up on is let come
+// in whole or time out (pumping events, no other request started
+// meanwhile; at once when the port is gone), and for a counted answer, on a
+// line known for noise trailing answers, that noise is let end (without
+// events: at most kTrailMost). Then the machine awaits the answer. False
+// when the port changed meanwhile.
+bool SettleLineFor(int countedBytes);
+
+// True from a time-out until the line has settled before the next request.
+bool StrayAnswerPending();
 
 }  // namespace ravor

@@ -3,7 +3,6 @@
 #include "link/frame.h"
 #include "link/frame_codec.h"
 #include "link/request_exchange.h"
-#include "link/stray_bytes.h"
 #include "platform/rs232.h"
 #include "platform/tcp_transport.h"
 
@@ -60,25 +59,13 @@ int OpenSensorPort(int port) {
 }
 void RX_Receive_Function(int /*portNumber*/, int mask, void * /*callbackData*/) {
     if (!(mask & LWRS_RECEIVE)) return;
-    // Bytes before the sensor's sync word are dropped, and the frame is taken
-    // once all of it waits, so that every later answer is read in step.
-    unsigned char waiting[kBufferSize];
-    const int n = ComPeek(com, reinterpret_cast<char *>(waiting), kBufferSize);
-    if (n >= protocol::kFrameBytes && StrayAnswerOwed()) {
-        // A late answer, or the rest of one given up on: no request's.
-        ComRd(com, reinterpret_cast<char *>(waiting), n);
-        StrayBytesDropped(n);
-        return;
-    }
-    const frame::AnswerStep step = frame::NextAnswerStep(waiting, n);
-    if (step.drop > 0) ComRd(com, reinterpret_cast<char *>(waiting), step.drop);  // waiting already: no wait
-    if (!step.take) return;  // called again once the rest is in
-    ComRd(com, reinterpret_cast<char *>(szReadBuf), protocol::kFrameBytes);
+    // Bytes before the sensor's sync word, and a stray answer, are dropped;
+    // the frame is taken once all of it waits, so that every later answer
+    // is read in step. Part of a frame stays queued until the rest is in.
+    if (!TakeWaitingBytes()) return;
     GetRxBuf(PNUM);
     rx_flag = 1;
     graphrefresh = 1;
-    AnswerTaken();
-    if (n - step.drop > protocol::kFrameBytes) TrailingBytesSeen();
     FlushInQ(com);  // whatever came beyond the frame
 }
 

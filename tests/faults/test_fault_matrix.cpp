@@ -27,7 +27,6 @@
 // side: the silent sensors, the late and vanishing ones, the garbled ones.
 #include "calibration/popup.h"
 #include "link/com232.h"
-#include "link/stray_bytes.h"
 #include "live/gui.h"
 #include "parameters/parameters.h"
 #include "platform/graph_view.h"

@@ -3,7 +3,6 @@
 // port selector, the main panel's close and the edge-limit boxes.
 #include "link/com232.h"
 #include "link/frame_codec.h"
-#include "link/stray_bytes.h"
 #include "live/gui.h"
 #include "panels/target.h"
 #include "platform/graph_view.h"
