@@ -119,12 +119,21 @@ void SensorWatch::ask(Step step) {
             request.limit = kFirmwareWait;
             request.countedBytes = protocol::kFirmwareBytes;
             break;
-        case Step::kRun:
+        case Step::kSensorKnown:
             request.command = protocol::kRunFrame;
             request.words = set_;  // with tVal and tTol as last received
             break;
     }
     machine_.Request(request, SteadyTimer());
+}
+
+void SensorWatch::nextStep() {
+    const Step next = NextConnectStep(step_);
+    if (PauseBefore(next)) {
+        pauseThen(next);
+    } else {
+        ask(next);
+    }
 }
 
 void SensorWatch::pauseThen(Step step) {
@@ -191,7 +200,7 @@ void SensorWatch::pump() {
         if (outcome == MachineOutcome::kNone) break;
         if (outcome == MachineOutcome::kTimedOut) {
             switch (step_) {
-                case Step::kRun: lose(QStringLiteral("Timeout RS232-Line!")); break;
+                case Step::kSensorKnown: lose(QStringLiteral("Timeout RS232-Line!")); break;
                 case Step::kFirmware: lose(QStringLiteral("Timeout - reading firmware info!")); break;
                 default: lose(QStringLiteral("Timeout-RS-232...")); break;
             }
@@ -215,7 +224,7 @@ void SensorWatch::answered() {
         DecodeFirmwareText(answer, board_, text);
         firmware_ = SensorText(text, sizeof text);
         setStatus(firmware_);
-        ask(Step::kRun);
+        nextStep();
         return;
     }
     const Words words = WordsOf(answer);
@@ -228,7 +237,7 @@ void SensorWatch::answered() {
                 return;
             }
             setStatus(QStringLiteral("Echo Check - Line Ok!"));
-            pauseThen(Step::kHardware);
+            nextStep();
             return;
         case Step::kHardware:
             if (command != protocol::kHardware) {
@@ -238,7 +247,7 @@ void SensorWatch::answered() {
             hardware_ = words;
             board_ = words[protocol::kBoardType];
             setStatus(QStringLiteral("Hardware-info received!"));
-            pauseThen(Step::kReadRam);
+            nextStep();
             return;
         case Step::kReadRam:
             if (command != protocol::kReadRam) {
@@ -247,9 +256,9 @@ void SensorWatch::answered() {
             }
             ramSet_ = set_ = words;
             setStatus(QStringLiteral("Parameter-frame received! - Line Ok!"));
-            pauseThen(Step::kFirmware);
+            nextStep();
             return;
-        case Step::kRun: {
+        case Step::kSensorKnown: {
             ++frames_;
             lastFrameAt_ = SteadyTimer();
             last_ = ValuesOf(words);
@@ -264,7 +273,7 @@ void SensorWatch::answered() {
             // The next request goes out first: the sensor answers it while
             // the frame is recorded and published.
             if (frameTaken_) frameToHandOn_ = words;
-            ask(Step::kRun);
+            ask(Step::kSensorKnown);
             return;
         }
         case Step::kFirmware: return;
@@ -283,7 +292,7 @@ QString SensorWatch::StepName() const {
         case Step::kHardware: return QStringLiteral("hardware");
         case Step::kReadRam: return QStringLiteral("read");
         case Step::kFirmware: return QStringLiteral("firmware");
-        case Step::kRun: return QStringLiteral("record");
+        case Step::kSensorKnown: return QStringLiteral("record");
     }
     return {};
 }

@@ -12,6 +12,7 @@
 // sensors run side by side in one event loop.
 #pragma once
 
+#include "link/connect_sequence.h"
 #include "link/exchange_machine.h"
 #include "live/statistics.h"
 
@@ -75,7 +76,9 @@ public:
     const QString &Firmware() const { return firmware_; }
 
 private:
-    enum class Step { kEcho, kHardware, kReadRam, kFirmware, kRun };
+    // The steps the window takes to learn a sensor; once it is known, the
+    // step is its run frames.
+    using Step = ConnectStep;
 
     static void Receive(int port, int mask, void *self);
     void open();
@@ -86,6 +89,8 @@ private:
     void answered();
     void lose(const QString &why);
     void pauseThen(Step step);
+    // The step after the one answered, after its pause.
+    void nextStep();
     void setWakeCount();
     void setStatus(const QString &text);
     void schedule(double at);

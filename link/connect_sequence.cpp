@@ -11,26 +11,32 @@ ConnectOutcome ConnectSequence(AfterHardware afterHardware, ShowText show) {
     // the new port; this one then stops, leaving that outcome.
     ConnectOutcome connect;
     const unsigned port = PortChanges();
-    Delay(kStepPause);
-    HardwareOutcome hardware = GetHARDWAREInfo();
-    ret = hardware.result;
-    if (PortChanges() != port) {
+    HardwareOutcome hardware;
+    for (ConnectStep step = NextConnectStep(ConnectStep::kEcho); step != ConnectStep::kSensorKnown;
+         step = NextConnectStep(step)) {
+        if (PauseBefore(step)) Delay(kStepPause);
+        switch (step) {
+            case ConnectStep::kHardware:
+                hardware = GetHARDWAREInfo();
+                ret = hardware.result;
+                if (PortChanges() != port) break;
+                if (ret == 0) hardware.status = "Error reading HARDWARE-info!";
+                continue;
+            case ConnectStep::kReadRam:
+                afterHardware(hardware);
+                if (PortChanges() != port) break;
+                continue;
+            case ConnectStep::kFirmware:
+                connect.firmware = GetVERSIONInfo(show);
+                ret = connect.firmware.waiting;
+                if (ret < kFirmwareBytes) connect.firmwareError = "Error reading firmware-info!";
+                continue;
+            case ConnectStep::kEcho:  // the caller's link check, before the sequence
+            case ConnectStep::kSensorKnown: continue;
+        }
         connect.superseded = true;
         return connect;
     }
-    if (ret == 0) hardware.status = "Error reading HARDWARE-info!";
-
-    Delay(kStepPause);
-    afterHardware(hardware);
-    if (PortChanges() != port) {
-        connect.superseded = true;
-        return connect;
-    }
-
-    Delay(kStepPause);
-    connect.firmware = GetVERSIONInfo(show);
-    ret = connect.firmware.waiting;
-    if (ret < kFirmwareBytes) connect.firmwareError = "Error reading firmware-info!";
     return connect;
 }
 

@@ -13,6 +13,22 @@ namespace ravor {
 // last one.
 constexpr double kStepPause = 0.2;
 
+// Learning a sensor, step by step, in this order: the link check (the
+// echo), its hardware description, its RAM parameter set, its firmware
+// text. Then it is known, and its run frames may be asked for. The window
+// runs the steps after its link check as one sequence (ConnectSequence);
+// a monitored port goes through the same steps without waiting.
+enum class ConnectStep { kEcho, kHardware, kReadRam, kFirmware, kSensorKnown };
+
+constexpr ConnectStep NextConnectStep(ConnectStep step) {
+    return step == ConnectStep::kSensorKnown ? step : ConnectStep(static_cast<int>(step) + 1);
+}
+
+// The plain pause of kStepPause comes before every step but the first.
+constexpr bool PauseBefore(ConnectStep step) {
+    return step != ConnectStep::kEcho && step != ConnectStep::kSensorKnown;
+}
+
 struct ConnectOutcome {
     bool superseded = false;  // a port change inside a wait runs a sequence of its own
     FirmwareOutcome firmware;
