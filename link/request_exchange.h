@@ -124,12 +124,12 @@ bool TakeWaitingBytes();
 
 // Before a request (a frame, or a counted answer of `countedBytes`): lets
 // a frame still leaving go out whole, and the window's machine settle the
-// line. An answer given up on is let come
-// in whole or time out (pumping events, no other request started
-// meanwhile; at once when the port is gone), and for a counted answer, on a
-// line known for noise trailing answers, that noise is let end (without
-// events: at most kTrailMost). Then the machine awaits the answer. False
-// when the port changed meanwhile.
+// line. An answer given up on is let come in whole or time out (pumping
+// events, no other request started meanwhile; at once when the port is
+// gone), and for a counted answer, on a line known for noise trailing
+// answers, that noise is let end (without events: at most kTrailMost).
+// Then the machine awaits the answer. False when the port changed
+// meanwhile.
 bool SettleLineFor(int countedBytes);
 
 // True from a time-out until the line has settled before the next request.
