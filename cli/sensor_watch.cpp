@@ -10,12 +10,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ravor::cli {
 
 namespace {
 constexpr double kFirstRetry = 1.0;  // seconds; doubled after each failed try
 constexpr double kLongestRetry = 30.0;
+
+// Opening a remote port waits for its connection and line settings, running
+// events meanwhile: a port opened in there would wait inside that wait. So
+// one port opens at a time, and one whose turn comes meanwhile tries again
+// a moment later.
+int opensUnderWay = 0;
+constexpr double kOpenTurn = 0.05;  // seconds
 
 SensorWatch::Words WordsOf(const unsigned char *frame) {
     SensorWatch::Words words{};
@@ -71,10 +79,17 @@ double SensorWatch::RetryIn() const {
 
 void SensorWatch::open() {
     if (!running_) return;
+    if (opensUnderWay > 0) {
+        openDue_ = true;
+        schedule(SteadyTimer() + kOpenTurn);
+        return;
+    }
     setState(WatchState::kConnecting);
     if (status_.isEmpty()) status_ = QStringLiteral("opening the port");  // else the last try's, until news
     opening_ = true;
+    ++opensUnderWay;
     const int opened = OpenSensorLine(portNumber_, device_.constData());
+    --opensUnderWay;
     if (!running_) {  // stopped while a remote port connected
         if (opened >= 0) CloseCom(portNumber_);
         return;
@@ -159,6 +174,10 @@ void SensorWatch::onBytes() {
 void SensorWatch::onTimer() {
     const double now = SteadyTimer();
     if (!running_) return;
+    if (std::exchange(openDue_, false)) {
+        open();
+        return;
+    }
     if (state_ == WatchState::kLost) {
         if (now >= retryAt_) open();
         else schedule(retryAt_);

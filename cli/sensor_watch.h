@@ -106,6 +106,7 @@ private:
     StateChanged stateChanged_;
     bool running_ = false;
     bool opening_ = false;  // the port is being opened (or failed to open)
+    bool openDue_ = false;  // its turn to open came while another port opened
     bool portOpen_ = false;
 
     WatchState state_ = WatchState::kConnecting;

@@ -15,10 +15,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <map>
+
+#include <sys/socket.h>
 
 namespace {
 QString Program() { return qEnvironmentVariable("RAVOR_BIN_DIR") + "/vivozi-ravor"; }
@@ -43,6 +49,17 @@ struct History {
     }
     qint64 lastFrames() const { return lines.isEmpty() ? 0 : lines.last()["frames"].toInteger(); }
 };
+
+// Whether the other end still holds a connection: what it sent is read
+// away (straight off the socket), and no end of it has come.
+bool StillHeld(QTcpSocket *socket) {
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::recv(static_cast<int>(socket->socketDescriptor()), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
 }  // namespace
 
 class MonitorTest : public QObject {
@@ -166,6 +183,41 @@ private slots:
         // Each report after the first goes back up over the one before (header and one row).
         QVERIFY2(shown.contains("\x1b[2A"), shown.constData());
         QVERIFY(shown.contains("Line Ok!"));
+    }
+
+    // Two remote ports that take the connection and never answer: each
+    // open waits out its time, and a port whose retry comes due while the
+    // other one opens waits its turn rather than opening inside that wait.
+    // The listeners never hold two of the monitor's connections at once.
+    void remotePortsOpenOneAtATime() {
+        QTcpServer first, second;
+        QVERIFY(first.listen(QHostAddress::LocalHost) && second.listen(QHostAddress::LocalHost));
+        int mostOpen = 0, connections = 0;
+        QList<QTcpSocket *> accepted;
+        for (QTcpServer *server : {&first, &second}) {
+            connect(server, &QTcpServer::newConnection, this, [&, server] {
+                while (QTcpSocket *socket = server->nextPendingConnection()) {
+                    ++connections;
+                    // The monitor ends a failed open before it starts another,
+                    // so that end is in by now.
+                    const auto held = std::count_if(accepted.begin(), accepted.end(), StillHeld);
+                    mostOpen = std::max(mostOpen, static_cast<int>(held) + 1);
+                    accepted << socket;
+                }
+            });
+        }
+        QProcess monitor;
+        monitor.setProcessEnvironment(Environment(dir.path()));
+        monitor.start(Program(), {"monitor", "--json", "--port",
+                                  QString("rfc2217://127.0.0.1:%1,rfc2217://127.0.0.1:%2").arg(first.serverPort()).arg(second.serverPort())});
+        QVERIFY(monitor.waitForStarted(5000));
+        // The first port, the second, then the first's retry, which came
+        // due while the second was opening.
+        QTRY_VERIFY_WITH_TIMEOUT(connections >= 3, 60000);
+        monitor.terminate();
+        QVERIFY(monitor.waitForFinished(10000));
+        QCOMPARE(mostOpen, 1);
+        qDeleteAll(accepted);
     }
 
     // Refused before anything is opened: exit 2 and one line.
