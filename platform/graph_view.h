@@ -65,8 +65,8 @@ protected:
     // Sets an axis range; only a new range needs the axes redrawn.
     void setAxisRange(QCPAxis *axis, double min, double max);
     // What a view draws itself over the data, where `rect` is repainted,
-    // with the paint event's own painter (a painter of its own costs as
-    // much as a dozen bars).
+    // with the paint event's own painter (a second painter would set up
+    // the widget's paint engine anew at every paint).
     virtual void drawOverData(QPainter &painter, const QRect &rect);
 
 private:

@@ -136,7 +136,7 @@ void HistogramView::showContent(const HistogramContent &h) {
     // paint everything anyway.
     if (!axesMoved) {
         QRect changed;
-        const std::vector<QRect> shown = placed();
+        const std::vector<QRect> &shown = placed();  // replaced by `next` only after the comparison
         const Placement now{barArea(), xAxis->range(), yAxis->range()};
         std::vector<QRect> next(n);
         for (std::size_t i = 0; i < n; ++i) next[i] = pixels(bars[i], now.area);
